@@ -1,0 +1,36 @@
+// Reading the image descriptor and its constant blocks, and forming pixel addresses.
+#pragma once
+
+#include <velvane/velvane.h>
+
+#include "simd/isa.hpp"
+
+namespace velvane::VELVANE_TIER_NS {
+
+VV_INLINE f32x4 load_extent(const image_descriptor* d) { return isa::load(d->extent); }
+VV_INLINE i32x4 load_max_index(const image_descriptor* d) { return isa::load_i(d->max_index); }
+
+VV_INLINE f32x4 constant_a(const image_descriptor* d, unsigned entry) {
+    return isa::load(static_cast<const uint8_t*>(d->constant_block_a) + 16 * entry);
+}
+VV_INLINE i32x4 constant_b_i(const image_descriptor* d, unsigned entry) {
+    return isa::load_i(static_cast<const uint8_t*>(d->constant_block_b) + 16 * entry);
+}
+VV_INLINE f32x4 constant_b(const image_descriptor* d, unsigned entry) {
+    return isa::as_f(constant_b_i(d, entry));
+}
+
+// Byte offset of pixel (x, y, z). The x86-64 build sign-extends each index and multiplies by the
+// whole 64-bit pitch; the 32-bit build works modulo 2^32 with the low word of each pitch. Both
+// come out of the same expression because uintptr_t is the build's address width.
+VV_INLINE uintptr_t pixel_offset(const image_descriptor* d, int32_t x, int32_t y) {
+    return uintptr_t(intptr_t(x)) * 8u + uintptr_t(intptr_t(y)) * uintptr_t(d->row_pitch);
+}
+VV_INLINE uintptr_t pixel_offset(const image_descriptor* d, int32_t x, int32_t y, int32_t z) {
+    return pixel_offset(d, x, y) + uintptr_t(intptr_t(z)) * uintptr_t(d->slice_pitch);
+}
+VV_INLINE uint8_t* pixel_pointer(const image_descriptor* d, uintptr_t offset) {
+    return static_cast<uint8_t*>(d->pixel_base) + offset;
+}
+
+}  // namespace velvane::VELVANE_TIER_NS

@@ -1,0 +1,19 @@
+// Selects the instruction tier this translation unit is built for. Every generic header opens
+// `namespace velvane::VELVANE_TIER_NS`, so the same template compiled for two tiers gives two
+// distinct functions that the linker can never fold into one.
+#pragma once
+
+#if defined(VELVANE_TIER_SSE3)
+#define VELVANE_TIER_NS sse3
+#define VELVANE_TIER_TAG "SSE3"
+#elif defined(VELVANE_TIER_SSE41)
+#define VELVANE_TIER_NS sse41
+#define VELVANE_TIER_TAG "SSE41"
+#elif defined(VELVANE_TIER_AVX10)
+#define VELVANE_TIER_NS avx10
+#define VELVANE_TIER_TAG "AVX10"
+#else
+#error "define VELVANE_TIER_SSE3, VELVANE_TIER_SSE41 or VELVANE_TIER_AVX10"
+#endif
+
+#define VV_INLINE inline __attribute__((always_inline))
