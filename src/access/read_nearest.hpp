@@ -6,19 +6,16 @@
 
 namespace velvane::VELVANE_TIER_NS {
 
-struct nearest_location {
-    bool border;  // clamp only: the position is outside the image and nothing is read
-    const uint8_t* pixel;
-};
-
-// Finds the one pixel a nearest read returns; under clamp a position outside any image axis
-// reads nothing. The layer of an array is never outside.
-template <image_kind K, class S>
-VV_INLINE nearest_location locate_nearest(const image_descriptor* d, f32x4 c) {
+// Finds the one pixel a nearest read returns and hands its address to `on_pixel`; under clamp
+// a position outside any image axis reads nothing and returns `on_border()`. The layer of an
+// array is never outside. Taking both outcomes as callables keeps the border test a single
+// branch straight to the return.
+template <image_kind K, class S, class OnPixel, class OnBorder>
+VV_INLINE auto with_nearest_pixel(const image_descriptor* d, f32x4 c, OnPixel on_pixel, OnBorder on_border) {
     const f32x4 w = load_extent(d);
     const nearest_indices n = nearest_index<S>(pixel_coord<S>(c, w), w);
     if constexpr (S::mode == address::clamp) {
-        if (__builtin_expect(n.outside_lanes & kind_traits<K>::axis_lanes, 0)) return {true, nullptr};
+        if (__builtin_expect(n.outside_lanes & kind_traits<K>::axis_lanes, 0)) return on_border();
     }
     const int32_t x = isa::lane0(n.index), y = isa::lane1(n.index);
     uintptr_t offset;
@@ -29,16 +26,14 @@ VV_INLINE nearest_location locate_nearest(const image_descriptor* d, f32x4 c) {
     } else {
         offset = pixel_offset(d, x, y, layer_index(d, c, w));
     }
-    return {false, pixel_pointer(d, offset)};
+    return on_pixel(pixel_pointer(d, offset));
 }
 
 template <image_kind K, class S>
 VV_INLINE f32x4 read_nearest(const image_descriptor* d, f32x4 c) {
-    const nearest_location at = locate_nearest<K, S>(d, c);
-    if constexpr (S::mode == address::clamp) {
-        if (at.border) return border_colour();
-    }
-    return widen_pixel(at.pixel);
+    return with_nearest_pixel<K, S>(
+        d, c, [](const uint8_t* p) VV_INLINE_LAMBDA { return widen_pixel(p); },
+        []() VV_INLINE_LAMBDA { return border_colour(); });
 }
 
 }  // namespace velvane::VELVANE_TIER_NS

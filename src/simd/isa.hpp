@@ -78,7 +78,17 @@ struct isa {
     static VV_INLINE int32_t lane0(i32x4 v) { return _mm_cvtsi128_si32(v); }
     static VV_INLINE int32_t lane1(i32x4 v) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0x55)); }
     static VV_INLINE int32_t lane2(i32x4 v) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0xAA)); }
+    static VV_INLINE f32x4 broadcast0(f32x4 v) { return _mm_shuffle_ps(v, v, 0x00); }
+    static VV_INLINE f32x4 broadcast1(f32x4 v) { return _mm_shuffle_ps(v, v, 0x55); }
     static VV_INLINE f32x4 broadcast2(f32x4 v) { return _mm_shuffle_ps(v, v, 0xAA); }
+    // (a0, b0, a1, b1) and (a2, b2, a3, b3): two channel vectors interleaved into pixel pairs.
+    static VV_INLINE f32x4 interleave_lo(f32x4 a, f32x4 b) { return _mm_unpacklo_ps(a, b); }
+    static VV_INLINE f32x4 interleave_hi(f32x4 a, f32x4 b) { return _mm_unpackhi_ps(a, b); }
+    // (a0, a1, b0, b1): the low 8 bytes of a, then those of b.
+    static VV_INLINE f32x4 low_pairs(f32x4 a, f32x4 b) { return _mm_movelh_ps(a, b); }
+    // 64-bit halves: (a0, a1, b0, b1) and (a2, a3, b2, b3); bits are moved, never computed.
+    static VV_INLINE f32x4 low_halves(f32x4 a, f32x4 b) { return _mm_movelh_ps(a, b); }
+    static VV_INLINE f32x4 high_halves(f32x4 a, f32x4 b) { return _mm_movehl_ps(b, a); }
 
     // --- memory ---------------------------------------------------------------------------------
     static VV_INLINE f32x4 load(const void* p) { return _mm_load_ps(static_cast<const float*>(p)); }
@@ -91,6 +101,10 @@ struct isa {
     static VV_INLINE void store(void* p, f32x4 v) { _mm_store_ps(static_cast<float*>(p), v); }
     static VV_INLINE void storeu(void* p, f32x4 v) { _mm_storeu_ps(static_cast<float*>(p), v); }
     static VV_INLINE void store8(void* p, f32x4 v) { _mm_storel_epi64(static_cast<__m128i*>(p), as_i(v)); }
+    // Lanes 2-3 as one 8-byte store.
+    static VV_INLINE void store8_high(void* p, f32x4 v) { _mm_storeh_pi(static_cast<__m64*>(p), v); }
+    // 4 bytes into lane 0, lanes 1-3 cleared.
+    static VV_INLINE f32x4 load4(const void* p) { return _mm_load_ss(static_cast<const float*>(p)); }
 
 #if defined(VELVANE_TIER_SSE3)
     // --- SSE3 tier: SSE and SSE2 only --------------------------------------------------------

@@ -17,3 +17,4 @@
 #endif
 
 #define VV_INLINE inline __attribute__((always_inline))
+#define VV_INLINE_LAMBDA __attribute__((always_inline))
