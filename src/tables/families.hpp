@@ -6,4 +6,4 @@
 #define VV_BUILT_FILTERED_READS 0         // access/read_bilinear.hpp, read_trilinear.hpp, read_array_filtered.hpp
 #define VV_BUILT_INTEGER_RESULT_READS 1   // access/read_integer_result.hpp
 #define VV_BUILT_INTEGER_COORD_READS 1    // access/read_integer_coords.hpp
-#define VV_BUILT_WRITES 0                 // access/write_pixels.hpp, write_span.hpp, convert_pixel.hpp
+#define VV_BUILT_WRITES 1                 // access/write_pixels.hpp, write_span.hpp, convert_pixel.hpp

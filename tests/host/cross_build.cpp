@@ -29,8 +29,10 @@ cross_build_outcome cross_build_check(const std::string& key, const std::vector<
         std::ofstream out(own, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    const char* other_build = std::string(VELVANE_BUILD_NAME) == "x64" ? "x86" : "x64";
-    std::ifstream in(record_path(other_build, key), std::ios::binary);
+    // Only the 32-bit build compares, with the x86-64 run that precedes it; a record the 32-bit
+    // build left earlier never judges a newer x86-64 library.
+    if (std::string(VELVANE_BUILD_NAME) != "x86") return cross_build_outcome::recorded_only;
+    std::ifstream in(record_path("x64", key), std::ios::binary);
     if (!in) return cross_build_outcome::recorded_only;
     const std::vector<uint8_t> other((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (other == bytes) return cross_build_outcome::identical;

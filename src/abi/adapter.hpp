@@ -1,0 +1,21 @@
+// Common to the naked shape adapters: an adapter moves the caller's registers and stack
+// arguments into the shape of an ordinary function (its body, hidden and called directly) and
+// returns to the caller itself.
+#pragma once
+
+#include "abi/entry.hpp"
+
+#define VV_PASTE_(a, b) a##b
+#define VV_PASTE(a, b) VV_PASTE_(a, b)
+
+#define VV_ADAPTER_ATTRS __attribute__((naked, visibility("hidden"), used))
+// The body is called by an adapter only, which hands it a 16-byte aligned stack.
+#define VV_BODY_ATTRS __attribute__((noinline, used))
+
+// 16-byte vector moves in the encoding of the tier: the AVX tier keeps to VEX encodings, so the
+// caller's upper register halves cause no transition stall.
+#if defined(VELVANE_TIER_AVX10)
+#define VV_ASM_MOVAPS "vmovaps"
+#else
+#define VV_ASM_MOVAPS "movaps"
+#endif
