@@ -3,7 +3,7 @@
 #pragma once
 
 #define VV_BUILT_NEAREST_READS 1          // access/read_nearest.hpp
-#define VV_BUILT_FILTERED_READS 0         // access/read_bilinear.hpp, read_trilinear.hpp, read_array_filtered.hpp
+#define VV_BUILT_FILTERED_READS 1         // access/read_bilinear.hpp, read_trilinear.hpp, read_array_filtered.hpp
 #define VV_BUILT_INTEGER_RESULT_READS 1   // access/read_integer_result.hpp
 #define VV_BUILT_INTEGER_COORD_READS 1    // access/read_integer_coords.hpp
 #define VV_BUILT_WRITES 1                 // access/write_pixels.hpp, write_span.hpp, convert_pixel.hpp

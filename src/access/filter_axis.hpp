@@ -1,0 +1,175 @@
+// Per-axis arithmetic of the filtered reads, shared by the bilinear, trilinear and array reads:
+// the two corner indices and the weight of each axis, the fix-up of each address mode, the lane
+// masks the reads branch on, the blend, and the fetch of one row of corners.
+// All axes are computed at once on one vector; lanes an image kind does not use are computed
+// and never tested (callers mask the lane bits they own).
+#pragma once
+
+#include "access/axis.hpp"
+
+namespace velvane::VELVANE_TIER_NS {
+
+// Lane bits of the image axes.
+constexpr int lane_x = 0b001, lane_y = 0b010, lane_z = 0b100;
+
+struct corner_pair {
+    f32x4 t;       // weight: the share of the second corner
+    i32x4 i0, i1;  // first and second index, before the fix-up
+};
+
+// u' = u + (-0.5) measures from the first pixel centre. A position exactly on a centre (u'
+// whole) gets i1 = i0 and t = 0; NaN compares unequal and gets i1 = i0 + 1.
+VV_INLINE corner_pair corner_index(f32x4 u) {
+    using I = isa;
+    const f32x4 up = I::add(u, I::splat(-0.5f));
+    const f32x4 f = I::floor(up);
+    const i32x4 i0 = I::cvt(f);
+    // The unequal mask is -1: subtracting it adds one.
+    return {I::sub(up, f), i0, I::sub_i(i0, I::as_i(I::neq_unordered(up, f)))};
+}
+
+// The address mode's adjustment of each index; m is max_index, compared as signed.
+template <address A>
+VV_INLINE void index_fixup(i32x4& i0, i32x4& i1, i32x4 m) {
+    using I = isa;
+    if constexpr (A == address::clamp) {
+        // Above the last pixel becomes -1 (the all-ones mask); negatives stay as they are.
+        i0 = I::or_i(i0, I::gt_i(i0, m));
+        i1 = I::or_i(i1, I::gt_i(i1, m));
+    } else if constexpr (A == address::edge || A == address::mirrored) {
+        i0 = I::max0_i(i0);
+        i1 = I::min_i(i1, m);
+    } else if constexpr (A == address::repeat) {
+        const i32x4 width = I::add_i(m, I::splat_i(1));
+        // Both tests of i1 look at the unadjusted value.
+        const i32x4 i1_low = I::lt_i(i1, I::zero_i()), i1_high = I::gt_i(i1, m);
+        i0 = I::add_i(i0, I::and_i(width, I::lt_i(i0, I::zero_i())));
+        i1 = I::sub_i(I::add_i(i1, I::and_i(width, i1_low)), I::and_i(width, i1_high));
+    }
+}
+
+// Memory guard for the modes whose indices the caller's obligations confine (clamp_none inside
+// [0.5, w - 0.5], the repeat modes for finite coordinates): pins both indices into [0, m].
+// Every index those obligations allow is already there, so only calls outside them change.
+// clamp and clamp_edge need nothing: their indices are in range (or marked) for every input.
+template <address A>
+VV_INLINE void index_guard(i32x4& i0, i32x4& i1, i32x4 m) {
+    using I = isa;
+    if constexpr (A == address::none || A == address::repeat) {
+        i0 = I::max0_i(I::min_i(i0, m));
+        i1 = I::max0_i(I::min_i(i1, m));
+    } else if constexpr (A == address::mirrored) {
+        // The fix-up already raised i0 and lowered i1.
+        i0 = I::min_i(i0, m);
+        i1 = I::max0_i(i1);
+    }
+}
+
+template <class S>
+constexpr bool reads_extent = S::normalized || S::mode == address::edge;
+
+struct filter_axes {
+    f32x4 t;
+    i32x4 i0, i1;   // after the fix-up and the memory guard
+    // Lane bits (x bit 0, y bit 1, z bit 2):
+    int collapsed;  // i0 == i1 after the fix-up: the axis is not blended
+    int single;     // i0 == i1 after the guard: one pixel per row; decides the x load width
+    int low_out;    // clamp: i0 < 0
+    int high_out;   // clamp: i1 < 0
+    int wrapped;    // repeat modes: i0 > i1, the last pixel paired with the first
+    // The guard can join a pair only outside the caller's obligations. x then reads the one
+    // pixel, since no second one need lie beside it; y and z keep blending when their fix-up
+    // pair differs, each row or slice addressed by its guarded index. That keeps the host's 1D
+    // convention exact: clamp_none blends rows -1 and 0 there, both row 0 as row_pitch is 0.
+    bool x_single() const { return single & lane_x; }
+    bool y_collapsed() const { return collapsed & lane_y; }
+    bool z_collapsed() const { return collapsed & lane_z; }
+};
+
+// u, corners, weights, fix-up, guard and masks of every lane from the coordinate vector.
+template <class S>
+VV_INLINE filter_axes filter_axes_of(const image_descriptor* d, f32x4 c, f32x4 extent) {
+    using I = isa;
+    corner_pair p = corner_index(pixel_coord<S>(c, extent));
+    constexpr bool guarded = S::mode == address::none || S::mode == address::repeat ||
+                             S::mode == address::mirrored;
+    // clamp_none reads max_index only for the guard; the host fills it for every image.
+    const i32x4 m = load_max_index(d);
+    index_fixup<S::mode>(p.i0, p.i1, m);
+    filter_axes a;
+    a.t = p.t;
+    a.collapsed = I::sign_bits_i(I::eq_i(p.i0, p.i1));
+    if constexpr (guarded) {
+        index_guard<S::mode>(p.i0, p.i1, m);
+        a.single = I::sign_bits_i(I::eq_i(p.i0, p.i1));
+    } else {
+        a.single = a.collapsed;
+    }
+    a.i0 = p.i0;
+    a.i1 = p.i1;
+    if constexpr (S::mode == address::clamp) {
+        a.low_out = I::sign_bits_i(p.i0);
+        a.high_out = I::sign_bits_i(p.i1);
+    } else {
+        a.low_out = a.high_out = 0;
+    }
+    a.wrapped = (S::mode == address::repeat || S::mode == address::mirrored)
+                    ? I::sign_bits_i(I::gt_i(p.i0, p.i1))
+                    : 0;
+    return a;
+}
+
+template <class S>
+VV_INLINE filter_axes filter_axes_of(const image_descriptor* d, f32x4 c) {
+    return filter_axes_of<S>(d, c, reads_extent<S> ? load_extent(d) : isa::zero());
+}
+
+// p + t * (q - p) as three rounded operations on all four channels; p is the first corner.
+VV_INLINE f32x4 lerp(f32x4 p, f32x4 q, f32x4 t) {
+    using I = isa;
+    return I::add(p, I::mul(t, I::sub(q, p)));
+}
+
+// Two adjacent pixels from one unaligned 16-byte load, each widened to (R, G, 0.0, 1.0).
+VV_INLINE f32x4 lerp_pixel_pair(const uint8_t* first, f32x4 t) {
+    const f32x4 pair = isa::loadu(first);
+    const f32x4 fill = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
+    return lerp(isa::low_halves(pair, fill), isa::high_halves(pair, fill), t);
+}
+
+// The x side of a filtered read: byte offsets of both x corners within a row, and its weight.
+struct x_corners {
+    uintptr_t first, second;
+    f32x4 t;
+    bool single, wrapped;
+};
+
+VV_INLINE x_corners x_corners_of(const filter_axes& a) {
+    return {uintptr_t(intptr_t(isa::lane0(a.i0))) * 8u, uintptr_t(intptr_t(isa::lane0(a.i1))) * 8u,
+            isa::broadcast0(a.t), a.x_single(), (a.wrapped & lane_x) != 0};
+}
+
+// One row of corners blended along x. Adjacent corners come in one 16-byte load; the wrapped
+// pair (last pixel, first pixel) is two 8-byte loads; a single corner is one 8-byte load.
+VV_INLINE f32x4 fetch_row(const uint8_t* row, const x_corners& x) {
+    if (x.single) return widen_pixel(row + x.first);
+    if (x.wrapped) return lerp(widen_pixel(row + x.first), widen_pixel(row + x.second), x.t);
+    return lerp_pixel_pair(row + x.first, x.t);
+}
+
+// One row under clamp to border, on the border path: each inside corner is its own 8-byte load
+// and a corner with a negative x index is (0, 0, 0, 0) without a load.
+VV_INLINE f32x4 fetch_border_row(const uint8_t* row, const x_corners& x, bool low_out, bool high_out) {
+    const f32x4 p = low_out ? border_colour() : widen_pixel(row + x.first);
+    if (x.single) return p;
+    const f32x4 q = high_out ? border_colour() : widen_pixel(row + x.second);
+    return lerp(p, q, x.t);
+}
+
+// Byte offset of row y (and slice or layer z) from pixel_base.
+VV_INLINE uintptr_t row_offset(const image_descriptor* d, int32_t y) { return pixel_offset(d, 0, y); }
+VV_INLINE uintptr_t row_offset(const image_descriptor* d, int32_t y, int32_t z) {
+    return pixel_offset(d, 0, y, z);
+}
+
+}  // namespace velvane::VELVANE_TIER_NS
