@@ -22,6 +22,10 @@ struct kind_traits {
     static constexpr int axis_lanes = has_z ? 0b111 : 0b011;  // lanes tested against the border
 };
 
+// How multi-sample kernels lay out samples in their vector values: plain, one whole sample per
+// 16 bytes; transposed, one channel of four samples per 16 bytes (lane i for sample i).
+enum class pixel_layout { plain, transposed };
+
 }  // namespace velvane::VELVANE_TIER_NS
 
 // Token maps used by the entry lists (see tables/catalogue.hpp).

@@ -9,11 +9,11 @@
 #pragma once
 
 #include "access/descriptor.hpp"
+#include "access/sampler.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
 enum class value_kind { fi, ii, ui };
-enum class pixel_layout { plain, transposed };
 
 // A 256-bit value as its two 128-bit halves, low half first. Passed by value it travels in
 // memory in the x86-64 SSE calling shape.

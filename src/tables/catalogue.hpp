@@ -34,6 +34,11 @@
     VV_SAMPLERS_FF_LINEAR_SHARED(X, __VA_ARGS__)                        \
     VV_SAMPLERS_FF_LINEAR_CLAMP(X, __VA_ARGS__)
 
+// Every valid sampler of a float-coordinate float-result block.
+#define VV_SAMPLERS_FF(X, ...)                                          \
+    VV_SAMPLERS_FF_NEAREST(X, __VA_ARGS__)                              \
+    VV_SAMPLERS_FF_LINEAR(X, __VA_ARGS__)
+
 #define VV_SAMPLERS_INT_COORD(X, ...)                                   \
     X(__VA_ARGS__, 0, clamp_none)                                       \
     X(__VA_ARGS__, 1, clamp)                                            \

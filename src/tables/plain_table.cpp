@@ -18,12 +18,37 @@ VV_DECLARE_SINGLE(write_array_2d_fi_clamp_none)
 VV_DECLARE_SINGLE(write8_2d_fi_clamp_none)
 #endif
 
+#if VV_BUILT_READ4_2D
+VV_SAMPLERS_FF(VV_DECLARE_PLAIN, read4_2d_ff)
+#endif
+#if VV_BUILT_READ4_3D
+VV_SAMPLERS_FF(VV_DECLARE_PLAIN, read4_3d_ff)
+#endif
+#if VV_BUILT_SPAN_READS
+VV_SAMPLERS_FF(VV_DECLARE_PLAIN, read_array_2d_ff)
+#endif
+#if VV_BUILT_READ8_2D
+VV_SAMPLERS_FF(VV_DECLARE_PLAIN, read8_2d_ff)
+#endif
+
 constexpr entry_table<plain_table_size> kernels() {
     entry_table<plain_table_size> t{};
 #if VV_BUILT_WRITES
     t.entry[512] = &VV_IDENT_SINGLE(write4_2d_fi_clamp_none);
     t.entry[769] = &VV_IDENT_SINGLE(write_array_2d_fi_clamp_none);
     t.entry[1026] = &VV_IDENT_SINGLE(write8_2d_fi_clamp_none);
+#endif
+#if VV_BUILT_READ4_2D
+    VV_SAMPLERS_FF(VV_PLACE, read4_2d_ff, 0)
+#endif
+#if VV_BUILT_READ4_3D
+    VV_SAMPLERS_FF(VV_PLACE, read4_3d_ff, 256)
+#endif
+#if VV_BUILT_SPAN_READS
+    VV_SAMPLERS_FF(VV_PLACE, read_array_2d_ff, 513)
+#endif
+#if VV_BUILT_READ8_2D
+    VV_SAMPLERS_FF(VV_PLACE, read8_2d_ff, 770)
 #endif
     return t;
 }

@@ -58,6 +58,19 @@ VV_DECLARE_SINGLE(write8_2d_fi_clamp_none)
 VV_DECLARE_SINGLE(write8_array_2d_fi_clamp_none)
 #endif
 
+#if VV_BUILT_READ4_2D
+VV_SAMPLERS_FF(VV_DECLARE, read4_2d_ff)
+#endif
+#if VV_BUILT_READ4_3D
+VV_SAMPLERS_FF(VV_DECLARE, read4_3d_ff)
+#endif
+#if VV_BUILT_SPAN_READS
+VV_SAMPLERS_FF(VV_DECLARE, read_array_2d_ff)
+#endif
+#if VV_BUILT_READ8_2D
+VV_SAMPLERS_FF(VV_DECLARE, read8_2d_ff)
+#endif
+
 constexpr entry_table<transposed_table_size> kernels() {
     entry_table<transposed_table_size> t{};
 #if VV_BUILT_NEAREST_READS
@@ -109,6 +122,18 @@ constexpr entry_table<transposed_table_size> kernels() {
     t.entry[5896] = &VV_IDENT_SINGLE(convert_pixel);
     t.entry[6153] = &VV_IDENT_SINGLE(write8_2d_fi_clamp_none);
     t.entry[6154] = &VV_IDENT_SINGLE(write8_array_2d_fi_clamp_none);
+#endif
+#if VV_BUILT_READ4_2D
+    VV_SAMPLERS_FF(VV_PLACE, read4_2d_ff, 768)
+#endif
+#if VV_BUILT_READ4_3D
+    VV_SAMPLERS_FF(VV_PLACE, read4_3d_ff, 1536)
+#endif
+#if VV_BUILT_SPAN_READS
+    VV_SAMPLERS_FF(VV_PLACE, read_array_2d_ff, 2563)
+#endif
+#if VV_BUILT_READ8_2D
+    VV_SAMPLERS_FF(VV_PLACE, read8_2d_ff, 5897)
 #endif
     return t;
 }

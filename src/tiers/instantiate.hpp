@@ -19,3 +19,15 @@
 #if VV_BUILT_WRITES
 #include "access/write_entries.hpp"
 #endif
+#if VV_BUILT_READ4_2D
+#include "wide/read4_2d_entries.hpp"
+#endif
+#if VV_BUILT_READ8_2D
+#include "wide/read8_2d_entries.hpp"
+#endif
+#if VV_BUILT_READ4_3D
+#include "wide/read4_3d_entries.hpp"
+#endif
+#if VV_BUILT_SPAN_READS
+#include "span/read_span_entries.hpp"
+#endif
