@@ -10,6 +10,8 @@
 namespace {
 
 using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
+using read1_int_fn = __m128i (*)(const velvane::image_descriptor*, __m128);
+using write1_fn = void (*)(const velvane::image_descriptor*, __m128, __m128i);
 
 const char* pick_tier() {
     __builtin_cpu_init();
@@ -21,7 +23,7 @@ const char* pick_tier() {
 void print_sample(const char* what, __m128 v) {
     float f[4];
     _mm_storeu_ps(f, v);
-    printf("  %-44s (%g, %g, %g, %g)\n", what, f[0], f[1], f[2], f[3]);
+    printf("  %-48s (%g, %g, %g, %g)\n", what, f[0], f[1], f[2], f[3]);
 }
 
 }  // namespace
@@ -81,6 +83,20 @@ int main(int argc, char** argv) {
         const auto read = reinterpret_cast<read1_fn>(table[transposed_entry::read_2d_ff + r.mode]);
         print_sample(r.what, read(&image, _mm_setr_ps(r.x, r.y, 0.0f, 0.0f)));
     }
+
+    // A signed-integer read rounds half to even: pixel (2, 1) holds R = 13, G = -13.
+    const auto read_int = reinterpret_cast<read1_int_fn>(
+        table[transposed_entry::read_2d_if + sampler_mode(clamp_edge, false, filter_nearest)]);
+    int32_t i[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(i), read_int(&image, _mm_setr_ps(2.5f, 1.5f, 0, 0)));
+    printf("  %-48s (%d, %d, %d, %d)\n", "signed integer, clamp_edge (2.5, 1.5)", i[0], i[1], i[2], i[3]);
+
+    // Write pixel (1, 2), then read it back.
+    const auto write = reinterpret_cast<write1_fn>(table[transposed_entry::write_2d_fi]);
+    write(&image, _mm_setr_ps(0.25f, -0.75f, 9.0f, 9.0f), _mm_setr_epi32(1, 2, 0, 0));
+    const auto read = reinterpret_cast<read1_fn>(
+        table[transposed_entry::read_2d_ff + sampler_mode(clamp_none, false, filter_nearest)]);
+    print_sample("after writing (0.25, -0.75) to pixel (1, 2)", read(&image, _mm_setr_ps(1.5f, 2.5f, 0, 0)));
     dlclose(library);
     return 0;
 }
