@@ -7,60 +7,29 @@
 #include <vector>
 
 #include "host/library.hpp"
-#include "reference/model.hpp"
+#include "bench_support.hpp"
 
 namespace {
 
 using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
 
-struct bench_volume {
-    static constexpr int width = 32, height = 32, depth = 16;
-    std::vector<velvane::pixel> pixels;
-    alignas(16) velvane::constant_block_a block_a;
-    alignas(16) velvane::constant_block_b block_b;
-    velvane::image_descriptor descriptor{};
-    ref::image model{width, height, depth};
+velvane::pixel value(int x, int y, int z) { return {float(x + 100 * y + 10000 * z), -float(x + y)}; }
 
-    bench_volume() : pixels(size_t(width) * height * depth) {
-        velvane::fill_constant_blocks(block_a, block_b);
-        for (int z = 0; z < depth; ++z)
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
-                    const velvane::pixel p{float(x + 100 * y + 10000 * z), -float(x + y)};
-                    pixels[(size_t(z) * height + y) * width + x] = p;
-                    model.at(x, y, z) = p;
-                }
-        descriptor.max_index[0] = width - 1;
-        descriptor.max_index[1] = height - 1;
-        descriptor.max_index[2] = depth - 1;
-        descriptor.extent[0] = width;
-        descriptor.extent[1] = height;
-        descriptor.extent[2] = depth;
-        descriptor.row_pitch = sizeof(velvane::pixel) * width;
-        descriptor.slice_pitch = sizeof(velvane::pixel) * width * height;
-        descriptor.pixel_base = pixels.data();
-        descriptor.constant_block_a = &block_a;
-        descriptor.constant_block_b = &block_b;
-    }
-};
-
-bench_volume& volume() {
-    static bench_volume* instance = new bench_volume;
+vvbench::bench_image& volume() {
+    static vvbench::bench_image* instance = new vvbench::bench_image(32, 32, 16, value);
     return *instance;
 }
 
-// Positions spread over the image and a little beyond it (so clamp to border takes both paths),
-// in an order the branch predictor cannot learn cheaply.
-constexpr int coordinate_count = 256;
+// Positions spread over the image and a little beyond it (so clamp to border takes both paths).
 struct coordinates {
-    float c[coordinate_count][4];
+    float c[vvbench::position_count][4];
     explicit coordinates(bool normalized) {
-        const float size[3] = {float(bench_volume::width), float(bench_volume::height), float(bench_volume::depth)};
-        uint32_t state = 12345;
-        for (int i = 0; i < coordinate_count; ++i) {
+        const vvbench::bench_image& v = volume();
+        const float size[3] = {float(v.width), float(v.height), float(v.depth)};
+        vvbench::unit_stream random{12345};
+        for (int i = 0; i < vvbench::position_count; ++i) {
             for (int a = 0; a < 3; ++a) {
-                state = state * 1664525u + 1013904223u;
-                const float unit = float(state >> 8) / float(1 << 24) * 1.1f - 0.05f;
+                const float unit = random.next() * 1.1f - 0.05f;
                 c[i][a] = normalized ? unit : unit * size[a];
             }
             c[i][3] = 0.0f;
@@ -79,7 +48,7 @@ constexpr sampler_case samplers[] = {
 };
 
 void table_read(benchmark::State& state, vvtest::tier tier, unsigned block, unsigned mode) {
-    bench_volume& v = volume();
+    vvbench::bench_image& v = volume();
     const coordinates c((mode & 8u) != 0);
     const auto read = reinterpret_cast<read1_fn>(
         vvtest::loaded_library::get().entry(tier, vvtest::layout::transposed, block + mode));
@@ -87,12 +56,12 @@ void table_read(benchmark::State& state, vvtest::tier tier, unsigned block, unsi
     for (auto _ : state) {
         __m128 s = read(&v.descriptor, _mm_loadu_ps(c.c[i]));
         benchmark::DoNotOptimize(s);
-        i = (i + 1) & (coordinate_count - 1);
+        i = vvbench::next_position(i);
     }
 }
 
 void model_read(benchmark::State& state, bool trilinear, unsigned mode) {
-    bench_volume& v = volume();
+    vvbench::bench_image& v = volume();
     const coordinates c((mode & 8u) != 0);
     int i = 0;
     for (auto _ : state) {
@@ -100,7 +69,7 @@ void model_read(benchmark::State& state, bool trilinear, unsigned mode) {
                                   : ref::read_2d_ff(v.model, mode, c.c[i][0], c.c[i][1]);
         benchmark::DoNotOptimize(r);
         v.model.clear_log();
-        i = (i + 1) & (coordinate_count - 1);
+        i = vvbench::next_position(i);
     }
 }
 

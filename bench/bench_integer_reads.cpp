@@ -7,57 +7,29 @@
 #include <string>
 
 #include "host/library.hpp"
-#include "reference/model.hpp"
+#include "bench_support.hpp"
 
 namespace {
 
 using read_if_fn = __m128i (*)(const velvane::image_descriptor*, __m128);
 using read_ui_fn = __m128i (*)(const velvane::image_descriptor*, __m128i);
 
-struct bench_image {
-    static constexpr int width = 64, height = 64;
-    alignas(16) velvane::pixel pixels[height][width];
-    alignas(16) velvane::constant_block_a block_a;
-    alignas(16) velvane::constant_block_b block_b;
-    velvane::image_descriptor descriptor{};
-    ref::image model{width, height};
+velvane::pixel value(int x, int y, int) { return {float(x + 100 * y) + 0.5f, -float(x) - 0.25f}; }
 
-    bench_image() {
-        velvane::fill_constant_blocks(block_a, block_b);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                pixels[y][x] = {float(x + 100 * y) + 0.5f, -float(x) - 0.25f};
-                model.at(x, y) = pixels[y][x];
-            }
-        descriptor.max_index[0] = width - 1;
-        descriptor.max_index[1] = height - 1;
-        descriptor.extent[0] = width;
-        descriptor.extent[1] = height;
-        descriptor.row_pitch = sizeof pixels[0];
-        descriptor.pixel_base = pixels;
-        descriptor.constant_block_a = &block_a;
-        descriptor.constant_block_b = &block_b;
-    }
-};
-
-bench_image& image() {
-    static bench_image* instance = new bench_image;
+vvbench::bench_image& image() {
+    static vvbench::bench_image* instance = new vvbench::bench_image(64, 64, 1, value);
     return *instance;
 }
 
-// Positions around the image, about a sixth of them outside it, in an order the branch
-// predictor cannot learn cheaply.
-constexpr int coordinate_count = 256;
+// Positions around the image, about a sixth of them outside it.
 struct coordinates {
-    float x[coordinate_count], y[coordinate_count];
-    int32_t ix[coordinate_count], iy[coordinate_count];
+    float x[vvbench::position_count], y[vvbench::position_count];
+    int32_t ix[vvbench::position_count], iy[vvbench::position_count];
     coordinates() {
-        uint32_t state = 777;
-        for (int i = 0; i < coordinate_count; ++i) {
-            state = state * 1664525u + 1013904223u;
-            x[i] = float(state >> 8) / float(1 << 24) * 76.8f - 6.4f;
-            state = state * 1664525u + 1013904223u;
-            y[i] = float(state >> 8) / float(1 << 24) * 76.8f - 6.4f;
+        vvbench::unit_stream random{777};
+        for (int i = 0; i < vvbench::position_count; ++i) {
+            x[i] = random.next() * 76.8f - 6.4f;
+            y[i] = random.next() * 76.8f - 6.4f;
             ix[i] = int32_t(x[i] < 0 ? x[i] - 1.0f : x[i]);
             iy[i] = int32_t(y[i] < 0 ? y[i] - 1.0f : y[i]);
         }
@@ -67,7 +39,7 @@ struct coordinates {
 const unsigned clamp_unnormalized = velvane::sampler_mode(velvane::clamp, false, velvane::filter_nearest);
 
 void table_read_if(benchmark::State& state, vvtest::tier tier) {
-    bench_image& img = image();
+    vvbench::bench_image& img = image();
     const coordinates c;
     const auto read = reinterpret_cast<read_if_fn>(vvtest::loaded_library::get().entry(
         tier, vvtest::layout::transposed, velvane::transposed_entry::read_2d_if + clamp_unnormalized));
@@ -75,24 +47,24 @@ void table_read_if(benchmark::State& state, vvtest::tier tier) {
     for (auto _ : state) {
         __m128i s = read(&img.descriptor, _mm_setr_ps(c.x[i], c.y[i], 0.0f, 0.0f));
         benchmark::DoNotOptimize(s);
-        i = (i + 1) & (coordinate_count - 1);
+        i = vvbench::next_position(i);
     }
 }
 
 void model_read_if(benchmark::State& state) {
-    bench_image& img = image();
+    vvbench::bench_image& img = image();
     const coordinates c;
     int i = 0;
     for (auto _ : state) {
         ref::result r = ref::read_2d_if(img.model, clamp_unnormalized, c.x[i], c.y[i]);
         benchmark::DoNotOptimize(r);
         img.model.clear_log();
-        i = (i + 1) & (coordinate_count - 1);
+        i = vvbench::next_position(i);
     }
 }
 
 void table_read_ui(benchmark::State& state, vvtest::tier tier, unsigned address_mode) {
-    bench_image& img = image();
+    vvbench::bench_image& img = image();
     const coordinates c;
     const auto read = reinterpret_cast<read_ui_fn>(vvtest::loaded_library::get().entry(
         tier, vvtest::layout::transposed, velvane::transposed_entry::read_2d_ui + address_mode));
@@ -100,19 +72,19 @@ void table_read_ui(benchmark::State& state, vvtest::tier tier, unsigned address_
     for (auto _ : state) {
         __m128i s = read(&img.descriptor, _mm_setr_epi32(c.ix[i], c.iy[i], 0, 0));
         benchmark::DoNotOptimize(s);
-        i = (i + 1) & (coordinate_count - 1);
+        i = vvbench::next_position(i);
     }
 }
 
 void model_read_ui(benchmark::State& state, unsigned address_mode) {
-    bench_image& img = image();
+    vvbench::bench_image& img = image();
     const coordinates c;
     int i = 0;
     for (auto _ : state) {
         ref::result r = ref::read_2d_ui(img.model, address_mode, c.ix[i], c.iy[i]);
         benchmark::DoNotOptimize(r);
         img.model.clear_log();
-        i = (i + 1) & (coordinate_count - 1);
+        i = vvbench::next_position(i);
     }
 }
 

@@ -4,54 +4,27 @@
 #include <immintrin.h>
 
 #include "host/library.hpp"
-#include "reference/model.hpp"
+#include "bench_support.hpp"
 
 namespace {
 
 using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
 
-struct bench_image {
-    static constexpr int width = 64, height = 64;
-    alignas(16) velvane::pixel pixels[height][width];
-    alignas(16) velvane::constant_block_a block_a;
-    alignas(16) velvane::constant_block_b block_b;
-    velvane::image_descriptor descriptor{};
-    ref::image model{width, height};
+velvane::pixel value(int x, int y, int) { return {float(x + 100 * y), -float(x)}; }
 
-    bench_image() {
-        velvane::fill_constant_blocks(block_a, block_b);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                pixels[y][x] = {float(x + 100 * y), -float(x)};
-                model.at(x, y) = pixels[y][x];
-            }
-        descriptor.max_index[0] = width - 1;
-        descriptor.max_index[1] = height - 1;
-        descriptor.extent[0] = width;
-        descriptor.extent[1] = height;
-        descriptor.row_pitch = sizeof pixels[0];
-        descriptor.pixel_base = pixels;
-        descriptor.constant_block_a = &block_a;
-        descriptor.constant_block_b = &block_b;
-    }
-};
-
-bench_image& image() {
-    static bench_image* instance = new bench_image;
+vvbench::bench_image& image() {
+    static vvbench::bench_image* instance = new vvbench::bench_image(64, 64, 1, value);
     return *instance;
 }
 
-// Coordinates that walk the image without a pattern the branch predictor could learn cheaply.
-constexpr int coordinate_count = 256;
+// Positions from 10% before the image to 10% past it (scale: the image size or 1.0).
 struct coordinates {
-    float x[coordinate_count], y[coordinate_count];
-    coordinates(float scale) {
-        uint32_t state = 12345;
-        for (int i = 0; i < coordinate_count; ++i) {
-            state = state * 1664525u + 1013904223u;
-            x[i] = float(state >> 8) / float(1 << 24) * 1.2f * scale - 0.1f * scale;
-            state = state * 1664525u + 1013904223u;
-            y[i] = float(state >> 8) / float(1 << 24) * 1.2f * scale - 0.1f * scale;
+    float x[vvbench::position_count], y[vvbench::position_count];
+    explicit coordinates(float scale) {
+        vvbench::unit_stream random{12345};
+        for (int i = 0; i < vvbench::position_count; ++i) {
+            x[i] = random.next() * 1.2f * scale - 0.1f * scale;
+            y[i] = random.next() * 1.2f * scale - 0.1f * scale;
         }
     }
 };
@@ -62,7 +35,7 @@ constexpr unsigned nearest_modes[] = {
 };
 
 void table_read(benchmark::State& state, vvtest::tier tier, unsigned mode) {
-    bench_image& img = image();
+    vvbench::bench_image& img = image();
     const coordinates c(velvane::sampler_mode(velvane::clamp, false, velvane::filter_nearest) == mode ? 64.0f : 1.0f);
     const auto read = reinterpret_cast<read1_fn>(vvtest::loaded_library::get().entry(
         tier, vvtest::layout::transposed, velvane::transposed_entry::read_2d_ff + mode));
@@ -70,19 +43,19 @@ void table_read(benchmark::State& state, vvtest::tier tier, unsigned mode) {
     for (auto _ : state) {
         __m128 s = read(&img.descriptor, _mm_setr_ps(c.x[i], c.y[i], 0.0f, 0.0f));
         benchmark::DoNotOptimize(s);
-        i = (i + 1) & (coordinate_count - 1);
+        i = vvbench::next_position(i);
     }
 }
 
 void model_read(benchmark::State& state, unsigned mode) {
-    bench_image& img = image();
+    vvbench::bench_image& img = image();
     const coordinates c(velvane::sampler_mode(velvane::clamp, false, velvane::filter_nearest) == mode ? 64.0f : 1.0f);
     int i = 0;
     for (auto _ : state) {
         ref::result r = ref::read_2d_ff(img.model, mode, c.x[i], c.y[i]);
         benchmark::DoNotOptimize(r);
         img.model.clear_log();
-        i = (i + 1) & (coordinate_count - 1);
+        i = vvbench::next_position(i);
     }
 }
 

@@ -1,0 +1,61 @@
+// Shared by the read benchmarks: an image in ordinary memory with its descriptor and constant
+// blocks, the reference model's copy of the same pixels, and a repeatable stream of positions.
+#pragma once
+
+#include <velvane/velvane.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "reference/model.hpp"
+
+namespace vvbench {
+
+using pixel_fn = velvane::pixel (*)(int x, int y, int z);
+
+struct bench_image {
+    int width, height, depth;
+    std::vector<velvane::pixel> pixels;
+    alignas(16) velvane::constant_block_a block_a;
+    alignas(16) velvane::constant_block_b block_b;
+    velvane::image_descriptor descriptor{};
+    ref::image model;
+
+    bench_image(int w, int h, int d, pixel_fn value)
+        : width(w), height(h), depth(d), pixels(size_t(w) * h * d), model(w, h, d) {
+        velvane::fill_constant_blocks(block_a, block_b);
+        for (int z = 0; z < d; ++z)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const velvane::pixel p = value(x, y, z);
+                    pixels[(size_t(z) * h + y) * w + x] = p;
+                    model.at(x, y, z) = p;
+                }
+        const int size[3] = {w, h, d};
+        for (int axis = 0; axis < 3; ++axis) {
+            descriptor.max_index[axis] = size[axis] - 1;
+            descriptor.extent[axis] = float(size[axis]);
+        }
+        descriptor.row_pitch = sizeof(velvane::pixel) * w;
+        descriptor.slice_pitch = sizeof(velvane::pixel) * w * h;
+        descriptor.pixel_base = pixels.data();
+        descriptor.constant_block_a = &block_a;
+        descriptor.constant_block_b = &block_b;
+    }
+};
+
+// Positions cycle through this many entries, in an order the branch predictor cannot learn
+// cheaply; the same seed gives the same positions in every run.
+constexpr int position_count = 256;
+inline int next_position(int i) { return (i + 1) & (position_count - 1); }
+
+struct unit_stream {
+    uint32_t state;
+    // A float in [0, 1).
+    float next() {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1 << 24);
+    }
+};
+
+}  // namespace vvbench
