@@ -81,6 +81,16 @@ struct isa {
     static VV_INLINE f32x4 broadcast0(f32x4 v) { return _mm_shuffle_ps(v, v, 0x00); }
     static VV_INLINE f32x4 broadcast1(f32x4 v) { return _mm_shuffle_ps(v, v, 0x55); }
     static VV_INLINE f32x4 broadcast2(f32x4 v) { return _mm_shuffle_ps(v, v, 0xAA); }
+    // Lane K of a vector, K a constant: as a scalar, or copied into every lane.
+    template <int K>
+    static VV_INLINE int32_t lane(i32x4 v) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, K * 0x55)); }
+    template <int K>
+    static VV_INLINE f32x4 broadcast(f32x4 v) { return _mm_shuffle_ps(v, v, K * 0x55); }
+    template <int K>
+    static VV_INLINE i32x4 broadcast_i(i32x4 v) { return _mm_shuffle_epi32(v, K * 0x55); }
+    // Lanes (a[i], a[j], b[k], b[l]) with the selector packed as _MM_SHUFFLE(l, k, j, i).
+    template <int Selector>
+    static VV_INLINE f32x4 shuffle(f32x4 a, f32x4 b) { return _mm_shuffle_ps(a, b, Selector); }
     // (a0, b0, a1, b1) and (a2, b2, a3, b3): two channel vectors interleaved into pixel pairs.
     static VV_INLINE f32x4 interleave_lo(f32x4 a, f32x4 b) { return _mm_unpacklo_ps(a, b); }
     static VV_INLINE f32x4 interleave_hi(f32x4 a, f32x4 b) { return _mm_unpackhi_ps(a, b); }
@@ -129,6 +139,13 @@ struct isa {
     static VV_INLINE i32x4 max_i(i32x4 a, i32x4 b) { return select_i(gt_i(a, b), b, a); }
     // max(v, 0) without a compare: keep v where its sign bit is clear.
     static VV_INLINE i32x4 max0_i(i32x4 v) { return andnot_i(_mm_srai_epi32(v, 31), v); }
+    // Low 32 bits of each lane's product: the unsigned 32 x 32 -> 64-bit multiply on lanes 0
+    // and 2, then on lanes 1 and 3 (the low words do not depend on the signs).
+    static VV_INLINE i32x4 mul_lo_i(i32x4 a, i32x4 b) {
+        const i32x4 even = _mm_mul_epu32(a, b);
+        const i32x4 odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+    }
 #else
     // --- SSE4.1 and AVX tiers: the rounding instruction, signed integer min/max -----------
     static VV_INLINE f32x4 floor(f32x4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
@@ -137,6 +154,7 @@ struct isa {
     static VV_INLINE i32x4 min_i(i32x4 a, i32x4 b) { return _mm_min_epi32(a, b); }
     static VV_INLINE i32x4 max_i(i32x4 a, i32x4 b) { return _mm_max_epi32(a, b); }
     static VV_INLINE i32x4 max0_i(i32x4 v) { return _mm_max_epi32(v, zero_i()); }
+    static VV_INLINE i32x4 mul_lo_i(i32x4 a, i32x4 b) { return _mm_mullo_epi32(a, b); }
 #endif
 };
 

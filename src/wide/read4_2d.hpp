@@ -1,0 +1,276 @@
+// Four-sample reads of 2D images with float coordinates: lane i of x and y belongs to sample i.
+//
+// One decision per call for all four lanes: a fast path or a skip applies only when every lane
+// qualifies. Nearest reads take a row_run (four consecutive pixels of one row, in lane order) or
+// a gather; under clamp any lane outside sends the call down a per-lane path. Bilinear reads
+// take, in this order: the border_gather (clamp, some corner outside), the gather (lanes on
+// different rows), the row_run (x corners consecutive per lane), the paired_run (left corners
+// two pixels apart), the gather. The second corners of an axis are fetched and blended unless
+// that axis collapses in all four lanes.
+//
+// Run paths and the gather work on channel vectors (R and G of four samples, lane i sample i),
+// which is what a run deinterleaves into; the plain layout interleaves them back. Both border
+// paths work on whole samples, since border corners carry their own alpha. The transposed run
+// paths return constant_block_a's `ones` as alpha, every other path a built-in 1.0; with the
+// host's 1.0 there the paths agree.
+#pragma once
+
+#include "access/filter_axis.hpp"
+
+namespace velvane::VELVANE_TIER_NS {
+
+// Plain layout: samples 0-3. Transposed layout: channels R, G, B, A, lane i for sample i.
+struct four_samples {
+    f32x4 v[4];
+};
+
+namespace read4_detail {
+
+using I = isa;
+
+template <int K>
+struct lane_k {
+    static constexpr int value = K;
+};
+
+// R and G of four samples.
+struct channels {
+    f32x4 r, g;
+};
+
+VV_INLINE channels lerp(const channels& p, const channels& q, f32x4 t) {
+    return {velvane::VELVANE_TIER_NS::lerp(p.r, q.r, t), velvane::VELVANE_TIER_NS::lerp(p.g, q.g, t)};
+}
+
+// Even and odd floats of 32 bytes (four pixels given as two pixel pairs).
+VV_INLINE channels deinterleave(f32x4 pixels01, f32x4 pixels23) {
+    return {I::shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(pixels01, pixels23),
+            I::shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(pixels01, pixels23)};
+}
+
+// Four consecutive pixels at `p`: exactly 32 bytes, no alignment needed.
+VV_INLINE channels load_run4(const uint8_t* p) { return deinterleave(I::loadu(p), I::loadu(p + 16)); }
+
+// Four separately addressed pixels, one 8-byte load each.
+VV_INLINE channels load_pixels(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3) {
+    return deinterleave(I::low_pairs(I::load8(p0), I::load8(p1)), I::low_pairs(I::load8(p2), I::load8(p3)));
+}
+
+// The four samples of a 4 x 4 block transposed: samples <-> channels.
+VV_INLINE four_samples transpose(f32x4 s0, f32x4 s1, f32x4 s2, f32x4 s3) {
+    const f32x4 t0 = I::interleave_lo(s0, s1), t1 = I::interleave_lo(s2, s3);
+    const f32x4 t2 = I::interleave_hi(s0, s1), t3 = I::interleave_hi(s2, s3);
+    return {{I::low_halves(t0, t1), I::high_halves(t0, t1), I::low_halves(t2, t3), I::high_halves(t2, t3)}};
+}
+
+// The result of R and G channel vectors: plain samples (R, G, 0.0, 1.0), or the channels with
+// B = 0.0 and the given alpha.
+template <pixel_layout L>
+VV_INLINE four_samples from_channels(const channels& c, f32x4 alpha) {
+    if constexpr (L == pixel_layout::plain) {
+        (void)alpha;
+        const f32x4 fill = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
+        const f32x4 rg01 = I::interleave_lo(c.r, c.g), rg23 = I::interleave_hi(c.r, c.g);
+        return {{I::low_halves(rg01, fill), I::high_halves(rg01, fill), I::low_halves(rg23, fill),
+                 I::high_halves(rg23, fill)}};
+    } else {
+        return {{c.r, c.g, I::zero(), alpha}};
+    }
+}
+
+template <pixel_layout L>
+VV_INLINE four_samples from_samples(f32x4 s0, f32x4 s1, f32x4 s2, f32x4 s3) {
+    if constexpr (L == pixel_layout::plain) return {{s0, s1, s2, s3}};
+    else return transpose(s0, s1, s2, s3);
+}
+
+// Alpha of a run path: the transposed layout copies constant_block_a's `ones`.
+template <pixel_layout L>
+VV_INLINE f32x4 run_alpha(const image_descriptor* d) {
+    if constexpr (L == pixel_layout::transposed) return constant_a(d, constant_a_ones);
+    else return (void)d, I::zero();
+}
+
+VV_INLINE bool all_lanes(i32x4 mask) { return I::sign_bits_i(mask) == 0xF; }
+
+// ---------------------------------------------------------------------------------------------
+// Nearest
+
+template <class S, pixel_layout L>
+VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y) {
+    const f32x4 extent = load_extent(d);
+    const f32x4 wx = I::broadcast0(extent), wy = I::broadcast1(extent);
+    const nearest_indices nx = nearest_index<S>(pixel_coord<S>(x, wx), wx);
+    const nearest_indices ny = nearest_index<S>(pixel_coord<S>(y, wy), wy);
+    const i32x4 ix = nx.index, iy = ny.index;
+    const uint8_t* base = pixel_pointer(d, 0);
+    const auto at = [&](auto k) VV_INLINE_LAMBDA {
+        constexpr int K = decltype(k)::value;
+        return base + pixel_offset(d, I::lane<K>(ix), I::lane<K>(iy));
+    };
+
+    if constexpr (S::mode == address::clamp) {
+        const int outside = nx.outside_lanes | ny.outside_lanes;
+        if (__builtin_expect(outside != 0, 0)) {
+            // Per-lane path: an outside lane is the border colour and loads nothing.
+            const auto lane = [&](auto k) VV_INLINE_LAMBDA {
+                constexpr int K = decltype(k)::value;
+                return (outside & (1 << K)) ? border_colour() : widen_pixel(at(k));
+            };
+            return from_samples<L>(lane(lane_k<0>{}), lane(lane_k<1>{}), lane(lane_k<2>{}), lane(lane_k<3>{}));
+        }
+    }
+
+    // Every index here lies in the image (nearest_index pins what could not), so a run of four
+    // lanes at consecutive columns reads only pixels of that row.
+    const i32x4 ix0 = I::broadcast_i<0>(ix);
+    if (all_lanes(I::eq_i(iy, I::broadcast_i<0>(iy))) &&
+        all_lanes(I::eq_i(I::sub_i(ix, _mm_setr_epi32(0, 1, 2, 3)), ix0))) {
+        const uint8_t* p = at(lane_k<0>{});
+        if constexpr (L == pixel_layout::transposed) {
+            return from_channels<L>(load_run4(p), run_alpha<L>(d));
+        } else {
+            const f32x4 fill = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
+            const f32x4 p01 = I::loadu(p), p23 = I::loadu(p + 16);
+            return {{I::low_halves(p01, fill), I::high_halves(p01, fill), I::low_halves(p23, fill),
+                     I::high_halves(p23, fill)}};
+        }
+    }
+    if constexpr (L == pixel_layout::transposed) {
+        return from_channels<L>(load_pixels(at(lane_k<0>{}), at(lane_k<1>{}), at(lane_k<2>{}), at(lane_k<3>{})),
+                                I::splat(1.0f));
+    } else {
+        return {{widen_pixel(at(lane_k<0>{})), widen_pixel(at(lane_k<1>{})), widen_pixel(at(lane_k<2>{})),
+                 widen_pixel(at(lane_k<3>{}))}};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bilinear
+
+// One axis of four lanes: weights, indices after the fix-up and the memory guard, and the lanes
+// that collapse after the fix-up (which the skip decision counts).
+struct axis4 {
+    f32x4 t;
+    i32x4 i0, i1;
+    int collapsed;
+};
+
+template <class S>
+VV_INLINE axis4 axis_of(f32x4 c, f32x4 w, i32x4 m) {
+    corner_pair p = corner_index(pixel_coord<S>(c, w));
+    index_fixup<S::mode>(p.i0, p.i1, m);
+    const int collapsed = I::sign_bits_i(I::eq_i(p.i0, p.i1));
+    index_guard<S::mode>(p.i0, p.i1, m);
+    return {p.t, p.i0, p.i1, collapsed};
+}
+
+// Under clamp, with some corner outside: each lane's corners as whole samples, a corner with a
+// negative index being the border colour, not read.
+template <class S, pixel_layout L>
+VV_INLINE four_samples border_gather(const image_descriptor* d, const axis4& ax, const axis4& ay,
+                                     bool skip_x, bool skip_y) {
+    const uint8_t* base = pixel_pointer(d, 0);
+    const auto lane = [&](auto k) VV_INLINE_LAMBDA {
+        constexpr int K = decltype(k)::value;
+        const int32_t x0 = I::lane<K>(ax.i0), x1 = I::lane<K>(ax.i1);
+        const int32_t y0 = I::lane<K>(ay.i0), y1 = I::lane<K>(ay.i1);
+        const f32x4 tx = I::broadcast<K>(ax.t), ty = I::broadcast<K>(ay.t);
+        const auto corner = [&](int32_t cx, int32_t cy) VV_INLINE_LAMBDA {
+            return (cx | cy) < 0 ? border_colour() : widen_pixel(base + pixel_offset(d, cx, cy));
+        };
+        const auto row = [&](int32_t cy) VV_INLINE_LAMBDA {
+            const f32x4 p = corner(x0, cy);
+            return skip_x ? p : velvane::VELVANE_TIER_NS::lerp(p, corner(x1, cy), tx);
+        };
+        const f32x4 top = row(y0);
+        return skip_y ? top : velvane::VELVANE_TIER_NS::lerp(top, row(y1), ty);
+    };
+    return from_samples<L>(lane(lane_k<0>{}), lane(lane_k<1>{}), lane(lane_k<2>{}), lane(lane_k<3>{}));
+}
+
+// Every lane's own corners, one 8-byte load each.
+template <pixel_layout L>
+VV_INLINE four_samples gather(const image_descriptor* d, const axis4& ax, const axis4& ay, bool skip_x,
+                              bool skip_y) {
+    const uint8_t* base = pixel_pointer(d, 0);
+    const auto row = [&](i32x4 iy) VV_INLINE_LAMBDA {
+        const auto at = [&](i32x4 ix, auto k) VV_INLINE_LAMBDA {
+            constexpr int K = decltype(k)::value;
+            return base + pixel_offset(d, I::lane<K>(ix), I::lane<K>(iy));
+        };
+        const auto pixels = [&](i32x4 ix) VV_INLINE_LAMBDA {
+            return load_pixels(at(ix, lane_k<0>{}), at(ix, lane_k<1>{}), at(ix, lane_k<2>{}), at(ix, lane_k<3>{}));
+        };
+        const channels p = pixels(ax.i0);
+        return skip_x ? p : lerp(p, pixels(ax.i1), ax.t);
+    };
+    const channels top = row(ay.i0);
+    return from_channels<L>(skip_y ? top : lerp(top, row(ay.i1), ay.t), I::splat(1.0f));
+}
+
+template <class S, pixel_layout L>
+VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y) {
+    const f32x4 extent = reads_extent<S> ? load_extent(d) : I::zero();
+    // Read by every member: the guard and the run extent check need it (the host fills it for
+    // every image).
+    const i32x4 m = load_max_index(d);
+    const axis4 ax = axis_of<S>(x, I::broadcast0(extent), I::broadcast_i<0>(m));
+    const axis4 ay = axis_of<S>(y, I::broadcast1(extent), I::broadcast_i<1>(m));
+    const bool skip_x = ax.collapsed == 0xF, skip_y = ay.collapsed == 0xF;
+
+    if constexpr (S::mode == address::clamp) {
+        if (__builtin_expect(I::sign_bits_i(I::or_i(I::or_i(ax.i0, ax.i1), I::or_i(ay.i0, ay.i1))) != 0, 0))
+            return border_gather<S, L>(d, ax, ay, skip_x, skip_y);
+    }
+
+    const i32x4 x0 = I::broadcast_i<0>(ax.i0), x1 = I::broadcast_i<0>(ax.i1);
+    const bool same_rows = all_lanes(I::and_i(I::eq_i(ay.i0, I::broadcast_i<0>(ay.i0)),
+                                              I::eq_i(ay.i1, I::broadcast_i<0>(ay.i1))));
+    if (same_rows) {
+        const i32x4 lane_index = I::as_i(constant_a(d, constant_a_lane_index));
+        const i32x4 c0 = I::sub_i(ax.i0, lane_index), c1 = I::sub_i(ax.i1, lane_index);
+        const int32_t first = I::lane0(ax.i0), last = I::lane0(m);
+        const uint8_t* base = pixel_pointer(d, 0);
+        const uint8_t* top_row = base + pixel_offset(d, first, I::lane0(ay.i0));
+        const uint8_t* bottom_row = base + pixel_offset(d, first, I::lane0(ay.i1));
+        // A run is read from lane 0's left corner on; its pixels must end inside the row (they
+        // do for every input within the caller's obligations; this keeps any other input, and a
+        // host lane_index other than (0, 1, 2, 3), inside the image).
+        if (all_lanes(I::and_i(I::eq_i(c0, x0), I::eq_i(c1, x1)))) {
+            if (first <= last - (skip_x ? 3 : 4)) {
+                const auto row = [&](const uint8_t* p) VV_INLINE_LAMBDA {
+                    const channels left = load_run4(p);
+                    // Lane i blends pixels i and i + 1: the run shifted by one pixel.
+                    return skip_x ? left : lerp(left, load_run4(p + 8), ax.t);
+                };
+                const channels top = row(top_row);
+                return from_channels<L>(skip_y ? top : lerp(top, row(bottom_row), ay.t), run_alpha<L>(d));
+            }
+        } else if (all_lanes(I::and_i(I::and_i(I::eq_i(I::sub_i(c0, lane_index), x0),
+                                                I::eq_i(I::sub_i(c1, lane_index), x1)),
+                                      I::eq_i(ax.i1, I::sub_i(ax.i0, _mm_set1_epi32(-1)))))) {
+            if (first <= last - 7) {
+                // Eight pixels: lane i's corners are pixels 2i and 2i + 1, the 16 bytes at 16i.
+                const auto row = [&](const uint8_t* p) VV_INLINE_LAMBDA {
+                    const four_samples q = transpose(I::loadu(p), I::loadu(p + 16), I::loadu(p + 32), I::loadu(p + 48));
+                    return lerp(channels{q.v[0], q.v[1]}, channels{q.v[2], q.v[3]}, ax.t);
+                };
+                const channels top = row(top_row);
+                return from_channels<L>(skip_y ? top : lerp(top, row(bottom_row), ay.t), run_alpha<L>(d));
+            }
+        }
+    }
+    return gather<L>(d, ax, ay, skip_x, skip_y);
+}
+
+}  // namespace read4_detail
+
+// The four samples at (x_i, y_i) under sampler S (Linear: bilinear, else nearest), in layout L.
+template <class S, bool Linear, pixel_layout L>
+VV_INLINE four_samples read4_2d(const image_descriptor* d, f32x4 x, f32x4 y) {
+    if constexpr (Linear) return read4_detail::read_bilinear<S, L>(d, x, y);
+    else return read4_detail::read_nearest<S, L>(d, x, y);
+}
+
+}  // namespace velvane::VELVANE_TIER_NS
