@@ -21,52 +21,9 @@ vvbench::bench_image& picture() {
     return *instance;
 }
 
-// Calls a four-sample entry the way compiled code does (descriptor in rdi, x and y in xmm0-1)
-// and stores its results: four xmm registers, or two ymm registers in the AVX tier. The frame
-// is realigned and kept clear of the red zone around the call.
-inline void call_read4(velvane::table_entry entry, bool avx, const velvane::image_descriptor* d, __m128 x,
-                       __m128 y, float* out) {
-    register __m128 x0 asm("xmm0") = x;
-    register __m128 y0 asm("xmm1") = y;
-    // The callee may change rdi; the results' address stays in a callee-saved register.
-    register const velvane::image_descriptor* descriptor asm("rdi") = d;
-    register float* results asm("r12") = out;
-    if (avx) {
-        asm volatile(
-            "movq %%rsp, %%rbx\n\t"
-            "subq $128, %%rsp\n\t"
-            "andq $-16, %%rsp\n\t"
-            "call *%[f]\n\t"
-            "movq %%rbx, %%rsp\n\t"
-            "vmovups %%ymm0, (%[out])\n\t"
-            "vmovups %%ymm1, 32(%[out])\n\t"
-            "vzeroupper\n\t"
-            : "+x"(x0), "+x"(y0), "+r"(descriptor)
-            : [f] "r"(entry), [out] "r"(results)
-            : "rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
-              "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "memory", "cc");
-    } else {
-        asm volatile(
-            "movq %%rsp, %%rbx\n\t"
-            "subq $128, %%rsp\n\t"
-            "andq $-16, %%rsp\n\t"
-            "call *%[f]\n\t"
-            "movq %%rbx, %%rsp\n\t"
-            "movups %%xmm0, (%[out])\n\t"
-            "movups %%xmm1, 16(%[out])\n\t"
-            "movups %%xmm2, 32(%[out])\n\t"
-            "movups %%xmm3, 48(%[out])\n\t"
-            : "+x"(x0), "+x"(y0), "+r"(descriptor)
-            : [f] "r"(entry), [out] "r"(results)
-            : "rax", "rbx", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
-              "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "memory", "cc");
-    }
-}
-
 // Groups of four positions: on one row at consecutive columns, or anywhere.
 struct groups {
-    alignas(16) float x[vvbench::position_count][4];
-    alignas(16) float y[vvbench::position_count][4];
+    float lanes[vvbench::position_count][3][4];  // per group: x[4], y[4], and an unused z[4]
     groups(bool normalized, bool run) {
         const vvbench::bench_image& v = picture();
         vvbench::unit_stream random{4242};
@@ -75,8 +32,9 @@ struct groups {
             for (int i = 0; i < 4; ++i) {
                 float px = run ? x0 + float(i) : random.next() * float(v.width);
                 float py = run ? y0 : random.next() * float(v.height);
-                x[g][i] = normalized ? px / float(v.width) : px;
-                y[g][i] = normalized ? py / float(v.height) : py;
+                lanes[g][0][i] = normalized ? px / float(v.width) : px;
+                lanes[g][1][i] = normalized ? py / float(v.height) : py;
+                lanes[g][2][i] = 0.0f;
             }
         }
     }
@@ -101,7 +59,7 @@ void four_sample_read(benchmark::State& state, vvtest::tier tier, unsigned mode,
     alignas(32) float out[16];
     int i = 0;
     for (auto _ : state) {
-        call_read4(entry, tier == vvtest::tier::avx10, &v.descriptor, _mm_load_ps(g.x[i]), _mm_load_ps(g.y[i]), out);
+        vvbench::call_read4(entry, tier == vvtest::tier::avx10, &v.descriptor, &g.lanes[i][0][0], out);
         benchmark::DoNotOptimize(out);
         i = vvbench::next_position(i);
     }
@@ -115,7 +73,7 @@ void single_sample_reads(benchmark::State& state, vvtest::tier tier, unsigned mo
     int i = 0;
     for (auto _ : state) {
         for (int k = 0; k < 4; ++k) {
-            __m128 s = read(&v.descriptor, _mm_setr_ps(g.x[i][k], g.y[i][k], 0.0f, 0.0f));
+            __m128 s = read(&v.descriptor, _mm_setr_ps(g.lanes[i][0][k], g.lanes[i][1][k], 0.0f, 0.0f));
             benchmark::DoNotOptimize(s);
         }
         i = vvbench::next_position(i);
@@ -128,7 +86,7 @@ void model_reads(benchmark::State& state, unsigned mode, bool run) {
     int i = 0;
     for (auto _ : state) {
         for (int k = 0; k < 4; ++k) {
-            ref::result r = ref::read_2d_ff(v.model, mode, g.x[i][k], g.y[i][k]);
+            ref::result r = ref::read_2d_ff(v.model, mode, g.lanes[i][0][k], g.lanes[i][1][k]);
             benchmark::DoNotOptimize(r);
         }
         v.model.clear_log();

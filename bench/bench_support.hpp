@@ -58,4 +58,13 @@ struct unit_stream {
     }
 };
 
+// Calls a four-sample read entry (2D or 3D) with coordinate vectors x, y, z from `coords`
+// (12 floats) and stores its four results in `results` (16 floats): samples 0-3 or channels.
+extern "C" void vvbench_call_read4_sse(velvane::table_entry, const velvane::image_descriptor*, const float*, float*);
+extern "C" void vvbench_call_read4_avx(velvane::table_entry, const velvane::image_descriptor*, const float*, float*);
+inline void call_read4(velvane::table_entry entry, bool avx, const velvane::image_descriptor* d,
+                       const float* coords, float* results) {
+    (avx ? vvbench_call_read4_avx : vvbench_call_read4_sse)(entry, d, coords, results);
+}
+
 }  // namespace vvbench
