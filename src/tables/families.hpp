@@ -10,4 +10,4 @@
 #define VV_BUILT_READ4_2D 1               // wide/read4_2d.hpp (both layouts)
 #define VV_BUILT_READ8_2D 1               // wide/read8_2d.hpp (both layouts)
 #define VV_BUILT_READ4_3D 1               // wide/read4_3d.hpp (both layouts)
-#define VV_BUILT_SPAN_READS 0             // span/ (both layouts)
+#define VV_BUILT_SPAN_READS 1             // span/ (both layouts)

@@ -1,0 +1,97 @@
+// The unnormalized bilinear span reads under clamp to border and clamp to edge. Once per call
+// they look at the whole span and pick one case:
+//   outside (clamp to border: the requested samples lie wholly outside on x or y): zeros;
+//   general: the y step is not a usable whole number;
+//   fractional row: step (dx, 0), dx not usable, both origin rows inside the image;
+//   row: step (q, 0), q a usable whole number other than 0;
+//   point: step (0, 0), both usable;
+//   stepped: both usable, the y step not 0.
+// A step lane is usable when it is a whole number (in the int32 range) and the exactness guard
+// holds: frac(origin - 0.5) < 1 - |last requested index| * 2^-23, so that no requested sample's
+// float position can round across a pixel boundary; the whole-number cases then reuse the
+// origin's weights for every sample and step the corners in integers.
+#pragma once
+
+#include "span/read_span_bilinear_general.hpp"
+#include "span/read_span_bilinear_row.hpp"
+#include "span/read_span_bilinear_setup.hpp"
+#include "span/read_span_bilinear_stepped.hpp"
+
+namespace velvane::VELVANE_TIER_NS {
+
+template <address A, pixel_layout L>
+VV_INLINE int read_span_bilinear(const span_args<L>& a) {
+    using I = isa;
+    static_assert(A == address::clamp || A == address::edge, "clamp to border or to edge only");
+    const image_descriptor* d = a.d;
+    bilinear_span<A, L> c;
+    c.d = d;
+    c.dst = a.dst;
+    c.start = a.start_index;
+    c.groups = span_groups(a.sample_count);
+    c.step = a.step;
+    // Clamp to edge: every later use of the origin sees it limited to 2^30 (NaN becomes 2^30).
+    c.origin = A == address::edge ? I::min(a.origin, I::splat(1073741824.0f)) : a.origin;
+    const int32_t last_index = last_requested_index(a.start_index, a.sample_count);
+    const f32x4 half = constant_a(d, constant_a_half);
+
+    if constexpr (A == address::clamp) {
+        // Whole span outside: on x or y, every requested position at -0.5 or below, or every one
+        // at extent + 0.5 or beyond. Lanes 2 and 3 are not the image's and are not looked at.
+        const f32x4 first = I::add(c.origin, I::mul(c.step, I::splat(float(a.start_index))));
+        const f32x4 last = I::add(c.origin, I::mul(c.step, I::splat(float(last_index))));
+        const f32x4 hi = I::max(first, last), lo = I::min(first, last);
+        const f32x4 out = I::or_(I::le(hi, I::sub(I::zero(), half)), I::le(load_extent(d), I::sub(lo, half)));
+        if (I::sign_bits(out) & 0b11) {
+            c.fill_border(0, c.groups);
+            return 0;
+        }
+    }
+
+    const i32x4 q = I::cvt(c.step);
+    const f32x4 integral = I::eq(I::to_float(q), c.step);
+    const f32x4 shifted = I::sub(c.origin, half);
+    const f32x4 fraction = I::sub(shifted, I::floor(shifted));
+    const f32x4 slack = I::and_(I::splat(float(last_index) * 0x1p-23f), constant_b(d, constant_b_abs_mask));
+    const f32x4 guard = I::lt(fraction, I::sub(constant_a(d, constant_a_ones), slack));
+    // Origin corners: u = o + (-0.5), i0 = floor(u), i1 = i0 + 1 unless u is whole, t = u - i0.
+    const corner_pair p = corner_index(c.origin);
+    // An origin at 2^31 or beyond has no int32 corner; such a lane is not usable (the general
+    // cases compute its samples where they lie).
+    const f32x4 in_range = I::lt(I::abs(I::floor(I::add(c.origin, I::splat(-0.5f)))), I::splat(2147483648.0f));
+    const int usable = I::sign_bits(I::and_(I::and_(integral, guard), in_range));
+    const bool x_usable = usable & 1, y_usable = usable & 2;
+
+    const i32x4 m = load_max_index(d);
+    c.max_x = I::lane0(m);
+    c.max_y = I::lane1(m);
+    c.i0x = I::lane0(p.i0);
+    c.i0y = I::lane1(p.i0);
+    c.ex = I::lane0(p.i1) - c.i0x;
+    c.ey = I::lane1(p.i1) - c.i0y;
+    c.tx = I::broadcast0(p.t);
+    c.ty = I::broadcast1(p.t);
+    c.qx = I::lane0(q);
+    c.qy = I::lane1(q);
+    const bool row_step = (I::sign_bits(I::eq(c.step, I::zero())) & 2) != 0;  // step.y == 0, -0.0 too
+
+    if (!y_usable) {
+        bilinear_general_span(c);
+    } else if (!x_usable) {
+        if (row_step && c.i0y >= 0 && c.i0y + c.ey <= c.max_y) bilinear_fractional_row_span(c);
+        else bilinear_general_span(c);
+    } else if (row_step && c.qx == 0) {
+        const f32x4 sample = read_bilinear_2d<sampler<A, false>>(d, c.origin);
+        c.fill(0, c.groups, sample);
+    } else if (c.groups > (uintptr_t(1) << 28)) {
+        // More than 2^30 samples: beyond what 64-bit corner arithmetic holds for every step.
+        bilinear_general_span(c);
+    } else if (row_step) {
+        bilinear_row_span(c);
+    } else {
+        bilinear_stepped_span(c);
+    }
+    return 0;
+}
+
+}  // namespace velvane::VELVANE_TIER_NS

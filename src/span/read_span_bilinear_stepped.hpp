@@ -1,0 +1,91 @@
+// Stepped spans: both steps usable whole numbers, the y step not 0 (slanted and vertical lines).
+// Sample k's corners are columns i0x + qx * k (+ ex) and rows i0y + qy * k (+ ey), with the
+// origin's weights. Groups are classified in order by range tests on their corners, in 64-bit
+// arithmetic (no test ever sees a wrapped index):
+//   clamp to border: border colour while wholly before an entry edge (rows, then columns); the
+//     four-sample read while the first sample has a corner before an entry edge; the inner run
+//     (two row passes); the four-sample read until a group lies wholly beyond a far edge; then
+//     border colour.
+//   clamp to edge: the four-sample read while the first sample has a corner before an entry
+//     edge; the inner run; the four-sample read for every later group.
+#pragma once
+
+#include "span/read_span_bilinear_passes.hpp"
+#include "span/read_span_bilinear_setup.hpp"
+
+namespace velvane::VELVANE_TIER_NS {
+
+template <address A, pixel_layout L>
+VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
+    const uintptr_t groups = c.groups;
+    const int64_t qx = c.qx, qy = c.qy, ex = c.ex, ey = c.ey;
+    const int64_t width = int64_t(c.max_x) + 1, height = int64_t(c.max_y) + 1;
+    const int64_t c0 = int64_t(c.i0x) + qx * int64_t(c.start), r0 = int64_t(c.i0y) + qy * int64_t(c.start);
+    const bool left = qx < 0, up = qy < 0;
+
+    struct corners {
+        int64_t col, row, col3, row3;  // first sample's left column and top row, the last one's
+    };
+    auto at = [&](uintptr_t g) {
+        const int64_t k = int64_t(4 * g);
+        return corners{c0 + qx * k, r0 + qy * k, c0 + qx * (k + 3), r0 + qy * (k + 3)};
+    };
+    // Wholly before the entry edge, in rows (A) and in columns (B).
+    auto before_rows = [&](const corners& p) { return up ? p.row3 >= height : p.row3 + ey < 0; };
+    auto before_columns = [&](const corners& p) { return left ? p.col3 >= width : p.col3 + ex < 0; };
+    // The first sample has a corner before an entry edge.
+    auto near_edge = [&](const corners& p) {
+        return (left ? p.col + ex >= width : p.col < 0) || (up ? p.row + ey >= height : p.row < 0);
+    };
+    // The last sample's corners lie within the far edges (the first's within the entry edges
+    // follows from near_edge failing, as corners move monotonically).
+    auto inside_far = [&](const corners& p) {
+        return (left ? p.col3 >= 0 : p.col3 + ex < width) && (up ? p.row3 >= 0 : p.row3 + ey < height);
+    };
+    // The first sample lies wholly beyond a far edge.
+    auto beyond = [&](const corners& p) {
+        return (up ? p.row + ey < 0 : p.row >= height) || (left ? p.col + ex < 0 : p.col >= width);
+    };
+
+    uintptr_t g = 0;
+    if constexpr (A == address::clamp) {
+        while (g < groups && before_rows(at(g))) store_border_group(c.dst, g++);
+        while (g < groups && before_columns(at(g))) store_border_group(c.dst, g++);
+    }
+    while (g < groups && near_edge(at(g))) c.read_group(g++, true);
+
+    const uintptr_t inner = g;
+    if (g < groups) {
+        corners p = at(g);
+        while (g < groups && !near_edge(p) && inside_far(p)) {
+            ++g;
+            p.col += 4 * qx;
+            p.row += 4 * qy;
+            p.col3 += 4 * qx;
+            p.row3 += 4 * qy;
+        }
+    }
+    if (g > inner) {
+        const corners p = at(inner);
+        row_pass_geometry geo;
+        geo.first = pixel_pointer(c.d, pixel_offset(c.d, int32_t(p.col), int32_t(p.row)));
+        geo.stride = uintptr_t(intptr_t(c.qx)) * 8u + uintptr_t(intptr_t(c.qy)) * uintptr_t(c.d->row_pitch);
+        geo.blend_x = c.ex != 0;
+        geo.tx = c.tx;
+        geo.ones = constant_a(c.d, constant_a_ones);
+        row_pass_top(c.dst, inner, g, geo, false);
+        if (c.ey != 0) {
+            geo.first += uintptr_t(c.d->row_pitch);
+            row_pass_bottom(c.dst, inner, g, geo, c.ty, false);
+        }
+    }
+
+    if constexpr (A == address::clamp) {
+        while (g < groups && !beyond(at(g))) c.read_group(g++, true);
+        while (g < groups) store_border_group(c.dst, g++);
+    } else {
+        while (g < groups) c.read_group(g++, true);
+    }
+}
+
+}  // namespace velvane::VELVANE_TIER_NS

@@ -1,0 +1,198 @@
+// Nearest span reads under clamp to border. A span one pixel per sample along a row (one image
+// width per sample with normalized coordinates) copies the row four pixels per group, fills the
+// groups beside the image with the border colour without reading it, and hands only the groups
+// across an image edge to the four-sample read; a unit-step span on a row outside the image is
+// all border colour. Every other span is computed group by group in place, with no call.
+#pragma once
+
+#include "span/fill.hpp"
+#include "span/span_contract.hpp"
+
+namespace velvane::VELVANE_TIER_NS {
+
+namespace nearest_span {
+
+// Lanes with x >= 0 (NaN is not).
+VV_INLINE int at_or_right_of_zero(f32x4 x) { return isa::sign_bits(isa::le(isa::zero(), x)); }
+
+// One group of the in-place path: each lane's pixel, or the border colour where the lane lies
+// outside; four pixels of one row at consecutive columns come as one run.
+template <bool Normalized, pixel_layout L>
+VV_INLINE four_samples general_group(const image_descriptor* d, f32x4 u, f32x4 v, f32x4 w, f32x4 h,
+                                     i32x4 lanes, f32x4 ones) {
+    using I = isa;
+    if constexpr (Normalized) {
+        u = I::mul(u, w);
+        v = I::mul(v, h);
+    }
+    // An out axis gets all index bits set; NaN and overflow truncate to the sign bit alone.
+    const i32x4 ix = I::or_i(I::trunc(u), I::as_i(I::or_(I::lt(u, I::zero()), I::le(w, u))));
+    const i32x4 iy = I::or_i(I::trunc(v), I::as_i(I::or_(I::lt(v, I::zero()), I::le(h, v))));
+    const int outside = I::sign_bits_i(I::or_i(ix, iy));
+    alignas(16) int32_t x[4], y[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(x), ix);
+    _mm_store_si128(reinterpret_cast<__m128i*>(y), iy);
+    if (outside == 0) {
+        const i32x4 run = I::eq_i(I::sub_i(ix, lanes), I::splat_i(x[0]));
+        const i32x4 row = I::eq_i(iy, I::splat_i(y[0]));
+        if (I::sign_bits_i(I::and_i(run, row)) == 0xF)
+            return pixel_run<L>(pixel_pointer(d, pixel_offset(d, x[0], y[0])), ones);
+        return arrange<L>(widen_pixel(pixel_pointer(d, pixel_offset(d, x[0], y[0]))),
+                          widen_pixel(pixel_pointer(d, pixel_offset(d, x[1], y[1]))),
+                          widen_pixel(pixel_pointer(d, pixel_offset(d, x[2], y[2]))),
+                          widen_pixel(pixel_pointer(d, pixel_offset(d, x[3], y[3]))));
+    }
+    f32x4 s[4];
+    for (int i = 0; i < 4; ++i)
+        s[i] = (outside >> i & 1) ? border_colour() : widen_pixel(pixel_pointer(d, pixel_offset(d, x[i], y[i])));
+    return arrange<L>(s[0], s[1], s[2], s[3]);
+}
+
+}  // namespace nearest_span
+
+template <bool Normalized, pixel_layout L>
+VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
+    using I = isa;
+    using S = sampler<address::clamp, Normalized>;
+    constexpr bool transposed = L == pixel_layout::transposed;
+    const image_descriptor* d = a.d;
+    const uintptr_t groups = span_groups(a.sample_count);
+    const f32x4 extent = load_extent(d);
+    const f32x4 w = I::broadcast0(extent), h = I::broadcast1(extent);
+    const f32x4 ox = I::broadcast0(a.origin), oy = I::broadcast1(a.origin);
+    const f32x4 dx = I::broadcast0(a.step), dy = I::broadcast1(a.step);
+    const f32x4 ones = constant_a(d, constant_a_ones);
+    const f32x4 step4 = lane_step(d);
+    const i32x4 lanes = I::as_i(constant_a(d, constant_a_lane_index));
+    f32x4 k = first_group_indices(d, a.start_index);
+
+    // Unit step: step (1, 0) and an origin fraction that no counted sample can round past:
+    // frac(x0) < 1 - |sample_count - 1| * 2^-23 (a count of 0 gives -1).
+    const f32x4 n = I::to_float(I::splat_i(int32_t(uint32_t(a.sample_count) - 1u)));
+    const f32x4 bound = I::add(ones, I::mul(I::and_(n, constant_b(d, constant_b_abs_mask)), I::splat(-0x1p-23f)));
+    const f32x4 fraction = I::sub(ox, I::floor(ox));
+    const bool unit_step = (I::sign_bits(I::and_(I::and_(I::eq(dx, ones), I::eq(dy, I::zero())),
+                                                  I::lt(fraction, bound))) & 1) != 0;
+
+    if (unit_step) {
+        // A row outside the image (NaN included): every group is border colour.
+        if ((I::sign_bits(I::or_(I::lt(oy, I::zero()), I::andnot(I::lt(oy, h), I::as_f(I::splat_i(-1))))) & 1)) {
+            if constexpr (transposed) {
+                static const uint32_t zero_pattern = 0;
+                const uintptr_t bytes = 16 * groups;
+                fill::zero_bytes(a.dst.channel[0], bytes);
+                fill::zero_bytes(a.dst.channel[1], bytes);
+                fill::zero_bytes(a.dst.channel[2], bytes);
+                fill::fill_pattern4(a.dst.channel[3], &zero_pattern, bytes);
+            } else {
+                for (uintptr_t g = 0; g < groups; ++g) store_border_group(a.dst, g);
+            }
+            return 0;
+        }
+        uintptr_t g = 0;
+        auto edge_read = [&](f32x4 x) { a.dst.store(g++, read4_2d<S, false, L>(d, x, oy)); };
+
+        if constexpr (Normalized) {
+            // Lanes lie one image width apart: at most one is inside, read where it lies.
+            f32x4 x = span_positions(ox, dx, k);
+            while (g < groups && nearest_span::at_or_right_of_zero(x) == 0) {
+                store_border_group(a.dst, g++);
+                k = I::add(k, step4);
+                x = span_positions(ox, dx, k);
+            }
+            if (g < groups && nearest_span::at_or_right_of_zero(x) != 0xF) {
+                edge_read(x);
+                k = I::add(k, step4);
+                x = span_positions(ox, dx, k);
+            }
+            if (g < groups && (nearest_span::at_or_right_of_zero(x) & I::sign_bits(I::lt(I::mul(x, w), w))) != 0) edge_read(x);
+            while (g < groups) store_border_group(a.dst, g++);
+            return 0;
+        } else {
+            const int32_t row = I::lane0(I::trunc(oy));
+            const uint8_t* row_base = pixel_pointer(d, pixel_offset(d, 0, row));
+            // The copy never runs past the last column, whatever the float positions say: the
+            // counted columns are checked against max_index as well.
+            const int64_t last_column = I::lane0(load_max_index(d));
+            if constexpr (!transposed) {
+                f32x4 x = span_positions(ox, dx, k);
+                auto next = [&] {
+                    ++g;
+                    k = I::add(k, step4);
+                    x = span_positions(ox, dx, k);
+                };
+                while (g < groups && nearest_span::at_or_right_of_zero(x) == 0) {
+                    store_border_group(a.dst, g);
+                    next();
+                }
+                if (g < groups && nearest_span::at_or_right_of_zero(x) != 0xF) {
+                    a.dst.store(g, read4_2d<S, false, L>(d, x, oy));
+                    next();
+                }
+                if (g < groups && (nearest_span::at_or_right_of_zero(x) & I::sign_bits(I::lt(x, w))) == 0xF) {
+                    int64_t column = I::lane0(I::trunc(x));
+                    while (g < groups && I::sign_bits(I::lt(x, w)) == 0xF && column >= 0 &&
+                           column + 3 <= last_column) {
+                        a.dst.store(g, pixel_run<L>(row_base + uintptr_t(column) * 8u, ones));
+                        column += 4;
+                        next();
+                    }
+                }
+                if (g < groups && (nearest_span::at_or_right_of_zero(x) & I::sign_bits(I::lt(x, w))) != 0) {
+                    a.dst.store(g, read4_2d<S, false, L>(d, x, oy));
+                    ++g;
+                }
+                while (g < groups) store_border_group(a.dst, g++);
+                return 0;
+            } else {
+                // Positions x0 + k, then 4.0 more per group; the copy length is worked out once.
+                const f32x4 four = I::splat(4.0f);
+                f32x4 x = I::add(ox, k);
+                while (g < groups && nearest_span::at_or_right_of_zero(x) == 0) {
+                    store_border_group(a.dst, g++);
+                    x = I::add(x, four);
+                }
+                if (g < groups && nearest_span::at_or_right_of_zero(x) != 0xF) {
+                    edge_read(x);
+                    x = I::add(x, four);
+                }
+                if (g < groups) {
+                    if (nearest_span::at_or_right_of_zero(x) == 0xF) {
+                        f32x4 m = I::min(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1)));
+                        m = I::min(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+                        const f32x4 span = I::mul(I::sub(I::add(w, I::splat(0.5f)), m), I::splat(0.25f));
+                        const i32x4 nv = I::trunc(span);
+                        int64_t run = (I::sign_bits(I::lt(I::zero(), I::to_float(nv))) & 1) ? I::lane0(nv) : 0;
+                        if (uint64_t(run) > uint64_t(groups - g)) run = int64_t(groups - g);
+                        const int64_t column = I::lane0(I::trunc(x));
+                        const int64_t fits = column < 0 ? 0 : (last_column + 1 - column) >> 2;
+                        if (run > fits) run = fits < 0 ? 0 : fits;
+                        const uint8_t* p = row_base + uintptr_t(column) * 8u;
+                        for (int64_t j = 0; j < run; ++j, p += 32) a.dst.store(g++, pixel_run<L>(p, ones));
+                        if (g < groups) {
+                            x = I::add(x, I::mul(I::to_float(I::splat_i(int32_t(run))), four));
+                            if (I::sign_bits(I::lt(x, w)) != 0) edge_read(x);
+                        }
+                    } else if ((nearest_span::at_or_right_of_zero(x) & I::sign_bits(I::lt(x, w))) != 0) {
+                        // Only float indices that no longer grow one per sample get here.
+                        edge_read(x);
+                    }
+                }
+                while (g < groups) store_border_group(a.dst, g++);
+                return 0;
+            }
+        }
+    }
+
+    // In place, group by group.
+    const f32x4 step_x = dx, step_y = dy;
+    for (uintptr_t g = 0; g < groups; ++g) {
+        a.dst.store(g, nearest_span::general_group<Normalized, L>(d, span_positions(ox, step_x, k),
+                                                                  span_positions(oy, step_y, k), w, h,
+                                                                  lanes, ones));
+        k = I::add(k, step4);
+    }
+    return 0;
+}
+
+}  // namespace velvane::VELVANE_TIER_NS
