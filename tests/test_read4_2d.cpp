@@ -225,8 +225,9 @@ TEST(Read4_2d, TransposedRunPathsTakeAlphaFromOnesOtherPathsFromOne) {
             for (int i = 0; i < 4; ++i) {
                 const ref::result model = model_lane(img, pc.mode, pc.x, pc.y, i);
                 const float want_a = pc.run ? ones[i] : model.f(3);
-                if (!ref::is_nan(want_a))
+                if (!ref::is_nan(want_a)) {
                     EXPECT_EQ(got.s[i].f(3), want_a) << pc.what << " " << vvtest::tier_tag(t) << " lane " << i;
+                }
                 EXPECT_TRUE(agrees(model, plain.s[i], is_linear(pc.mode)))
                     << pc.what << " plain " << vvtest::tier_tag(t) << " lane " << i;
                 // R, G and B do not depend on the path.

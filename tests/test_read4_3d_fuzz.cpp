@@ -10,21 +10,6 @@ namespace {
 
 using namespace r43;
 
-float hostile_value(lcg& g, float size) {
-    static const float edges[] = {nan_f, -nan_f, inf_f, -inf_f, 3e9f, -3e9f, 1e30f, -1e30f, 3.4e38f, -3.4e38f,
-                                  2147483648.0f, -2147483648.0f, 2147483520.0f, -2147483520.0f, 4294967296.0f,
-                                  8388608.0f, 8388607.5f, -8388608.5f, 16777217.0f, 1e-45f, -1e-45f, -0.0f, 0.0f,
-                                  -0.5f, -1.0f, -1.5f, -0.75f, 0.25f, 0.49999997f, 0.5f, 1.0f, 1.0000001f,
-                                  0.99999994f};
-    switch (g.below(6)) {
-    case 0: return edges[g.below(sizeof edges / sizeof edges[0])];
-    case 1: return ref::float_of(g.next());                              // any bits
-    case 2: return float(int32_t(g.next())) / float(1u << g.below(31));  // any magnitude
-    case 3: return size + float(int(g.below(64)) - 32) / 8.0f;           // around the far edge
-    case 4: return float(int(g.below(64)) - 32) / 8.0f;                  // around the near edge
-    default: return (float(g.below(4096)) / 4096.0f) * 1.5f - 0.25f;     // normalized range
-    }
-}
 
 // The values the guards exist for, one axis of one lane at a time, the other lanes inside:
 // clamp_none below -1 or filtered outside [0.5, n - 0.5], NaN and infinities under the repeat

@@ -19,3 +19,13 @@
 #else
 #define VV_ASM_MOVAPS "movaps"
 #endif
+
+// 32-bit adapters: realign the frame to 16 bytes and keep xmm0-3 at bytes 16-79 of it, below
+// them the 16 bytes of the body's stack arguments.
+#define VV_ASM_SPILL_XMM0_3                                                                        \
+    "andl $-16, %%esp\n\t"                                                                         \
+    "subl $80, %%esp\n\t"                                                                          \
+    VV_ASM_MOVAPS " %%xmm0, 16(%%esp)\n\t"                                                         \
+    VV_ASM_MOVAPS " %%xmm1, 32(%%esp)\n\t"                                                         \
+    VV_ASM_MOVAPS " %%xmm2, 48(%%esp)\n\t"                                                         \
+    VV_ASM_MOVAPS " %%xmm3, 64(%%esp)\n\t"

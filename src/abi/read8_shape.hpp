@@ -61,12 +61,7 @@ struct lanes8 {
     "leal 32(%%esp), %%eax\n\t"
 #else
 #define VV_READ8_SPILL                                                                             \
-    "andl $-16, %%esp\n\t"                                                                         \
-    "subl $80, %%esp\n\t"                                                                          \
-    "movaps %%xmm0, 16(%%esp)\n\t"                                                                 \
-    "movaps %%xmm1, 32(%%esp)\n\t"                                                                 \
-    "movaps %%xmm2, 48(%%esp)\n\t"                                                                 \
-    "movaps %%xmm3, 64(%%esp)\n\t"                                                                 \
+    VV_ASM_SPILL_XMM0_3                                                                            \
     "leal 16(%%esp), %%eax\n\t"
 #endif
 

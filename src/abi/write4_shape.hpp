@@ -33,12 +33,7 @@
         __asm__ volatile(                                                                          \
             "pushl %%ebp\n\t"                                                                      \
             "movl %%esp, %%ebp\n\t" /* ebp + 8: the stack arguments */                             \
-            "andl $-16, %%esp\n\t"                                                                 \
-            "subl $80, %%esp\n\t"                                                                  \
-            VV_ASM_MOVAPS " %%xmm0, 16(%%esp)\n\t"                                                 \
-            VV_ASM_MOVAPS " %%xmm1, 32(%%esp)\n\t"                                                 \
-            VV_ASM_MOVAPS " %%xmm2, 48(%%esp)\n\t"                                                 \
-            VV_ASM_MOVAPS " %%xmm3, 64(%%esp)\n\t"                                                 \
+            VV_ASM_SPILL_XMM0_3                                                                    \
             "movl 8(%%ebp), %%eax\n\t"                                                             \
             "movl %%eax, (%%esp)\n\t"                                                              \
             "leal 16(%%esp), %%eax\n\t"                                                            \

@@ -74,12 +74,7 @@
 #define VV_WRITE8_ADAPTER                                                                          \
     "pushl %%ebp\n\t"                                                                              \
     "movl %%esp, %%ebp\n\t" /* ebp + 8: the stack arguments, values 2 and 3 first */               \
-    "andl $-16, %%esp\n\t"                                                                         \
-    "subl $80, %%esp\n\t"                                                                          \
-    "movaps %%xmm0, 16(%%esp)\n\t"                                                                 \
-    "movaps %%xmm1, 32(%%esp)\n\t"                                                                 \
-    "movaps %%xmm2, 48(%%esp)\n\t"                                                                 \
-    "movaps %%xmm3, 64(%%esp)\n\t"                                                                 \
+    VV_ASM_SPILL_XMM0_3                                                                            \
     "movl 72(%%ebp), %%eax\n\t" /* descriptor */                                                   \
     "movl %%eax, (%%esp)\n\t"                                                                      \
     "leal 16(%%esp), %%eax\n\t"                                                                    \
