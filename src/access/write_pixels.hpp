@@ -84,8 +84,8 @@ VV_INLINE void write4(const image_descriptor* d, f32x4 v0, f32x4 v1, f32x4 v2, f
     (void)v3;
     f32x4 p01, p23;
     if constexpr (L == pixel_layout::plain) {
-        p01 = isa::low_pairs(v0, v1);
-        p23 = isa::low_pairs(v2, v3);
+        p01 = isa::low_halves(v0, v1);
+        p23 = isa::low_halves(v2, v3);
     } else {
         (void)v2;
         p01 = isa::interleave_lo(v0, v1);
@@ -102,8 +102,8 @@ VV_INLINE void write8(const image_descriptor* d, value256 v0, value256 v1, value
     const int32_t x = isa::lane0(coord), y = isa::lane1(coord);
     const int32_t x4 = int32_t(uint32_t(x) + 4u);
     if constexpr (L == pixel_layout::plain) {
-        write_run4(d, x, y, isa::low_pairs(v0.lo, v1.lo), isa::low_pairs(v2.lo, v3.lo));
-        write_run4(d, x4, y, isa::low_pairs(v0.hi, v1.hi), isa::low_pairs(v2.hi, v3.hi));
+        write_run4(d, x, y, isa::low_halves(v0.lo, v1.lo), isa::low_halves(v2.lo, v3.lo));
+        write_run4(d, x4, y, isa::low_halves(v0.hi, v1.hi), isa::low_halves(v2.hi, v3.hi));
     } else {
         (void)v2;
         (void)v3;

@@ -23,8 +23,8 @@ struct plain_span_source {
     VV_INLINE void group(uintptr_t i, f32x4& p01, f32x4& p23) const {
         const uint8_t* e = element + 16 * i;
         const auto load = [](const uint8_t* p) { return Aligned ? isa::load(p) : isa::loadu(p); };
-        p01 = isa::low_pairs(load(e), load(e + 16));
-        p23 = isa::low_pairs(load(e + 32), load(e + 48));
+        p01 = isa::low_halves(load(e), load(e + 16));
+        p23 = isa::low_halves(load(e + 32), load(e + 48));
     }
 };
 

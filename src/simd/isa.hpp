@@ -75,27 +75,28 @@ struct isa {
     static VV_INLINE f32x4 to_float(i32x4 v) { return _mm_cvtepi32_ps(v); }
 
     // --- lanes ------------------------------------------------------------------------------------
-    static VV_INLINE int32_t lane0(i32x4 v) { return _mm_cvtsi128_si32(v); }
-    static VV_INLINE int32_t lane1(i32x4 v) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0x55)); }
-    static VV_INLINE int32_t lane2(i32x4 v) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, 0xAA)); }
-    static VV_INLINE f32x4 broadcast0(f32x4 v) { return _mm_shuffle_ps(v, v, 0x00); }
-    static VV_INLINE f32x4 broadcast1(f32x4 v) { return _mm_shuffle_ps(v, v, 0x55); }
-    static VV_INLINE f32x4 broadcast2(f32x4 v) { return _mm_shuffle_ps(v, v, 0xAA); }
     // Lane K of a vector, K a constant: as a scalar, or copied into every lane.
     template <int K>
-    static VV_INLINE int32_t lane(i32x4 v) { return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, K * 0x55)); }
+    static VV_INLINE int32_t lane(i32x4 v) {
+        if constexpr (K == 0) return _mm_cvtsi128_si32(v);
+        else return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, K * 0x55));
+    }
     template <int K>
     static VV_INLINE f32x4 broadcast(f32x4 v) { return _mm_shuffle_ps(v, v, K * 0x55); }
     template <int K>
     static VV_INLINE i32x4 broadcast_i(i32x4 v) { return _mm_shuffle_epi32(v, K * 0x55); }
+    static VV_INLINE int32_t lane0(i32x4 v) { return lane<0>(v); }
+    static VV_INLINE int32_t lane1(i32x4 v) { return lane<1>(v); }
+    static VV_INLINE int32_t lane2(i32x4 v) { return lane<2>(v); }
+    static VV_INLINE f32x4 broadcast0(f32x4 v) { return broadcast<0>(v); }
+    static VV_INLINE f32x4 broadcast1(f32x4 v) { return broadcast<1>(v); }
+    static VV_INLINE f32x4 broadcast2(f32x4 v) { return broadcast<2>(v); }
     // Lanes (a[i], a[j], b[k], b[l]) with the selector packed as _MM_SHUFFLE(l, k, j, i).
     template <int Selector>
     static VV_INLINE f32x4 shuffle(f32x4 a, f32x4 b) { return _mm_shuffle_ps(a, b, Selector); }
     // (a0, b0, a1, b1) and (a2, b2, a3, b3): two channel vectors interleaved into pixel pairs.
     static VV_INLINE f32x4 interleave_lo(f32x4 a, f32x4 b) { return _mm_unpacklo_ps(a, b); }
     static VV_INLINE f32x4 interleave_hi(f32x4 a, f32x4 b) { return _mm_unpackhi_ps(a, b); }
-    // (a0, a1, b0, b1): the low 8 bytes of a, then those of b.
-    static VV_INLINE f32x4 low_pairs(f32x4 a, f32x4 b) { return _mm_movelh_ps(a, b); }
     // 64-bit halves: (a0, a1, b0, b1) and (a2, a3, b2, b3); bits are moved, never computed.
     static VV_INLINE f32x4 low_halves(f32x4 a, f32x4 b) { return _mm_movelh_ps(a, b); }
     static VV_INLINE f32x4 high_halves(f32x4 a, f32x4 b) { return _mm_movehl_ps(b, a); }

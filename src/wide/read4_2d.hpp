@@ -53,7 +53,7 @@ VV_INLINE channels load_run4(const uint8_t* p) { return deinterleave(I::loadu(p)
 
 // Four separately addressed pixels, one 8-byte load each.
 VV_INLINE channels load_pixels(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3) {
-    return deinterleave(I::low_pairs(I::load8(p0), I::load8(p1)), I::low_pairs(I::load8(p2), I::load8(p3)));
+    return deinterleave(I::low_halves(I::load8(p0), I::load8(p1)), I::low_halves(I::load8(p2), I::load8(p3)));
 }
 
 // The four samples of a 4 x 4 block transposed: samples <-> channels.
