@@ -13,13 +13,7 @@
 namespace {
 
 using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
-
-velvane::pixel value(int x, int y, int z) { return {float(x + 100 * y + 10000 * z), -float(x + y)}; }
-
-vvbench::bench_image& volume() {
-    static vvbench::bench_image* instance = new vvbench::bench_image(32, 32, 16, value);
-    return *instance;
-}
+using vvbench::volume;
 
 // Positions spread over the image and a little beyond it (so clamp to border takes both
 // paths); call i reads positions 4i .. 4i + 3.

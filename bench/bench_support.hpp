@@ -44,6 +44,15 @@ struct bench_image {
     }
 };
 
+// The 32 x 32 x 16 volume of the 3D benchmarks (its slice 0 serves the 2D ones):
+// R = x + 100y + 10000z, G = -(x + y).
+inline bench_image& volume() {
+    static bench_image* instance = new bench_image(32, 32, 16, [](int x, int y, int z) {
+        return velvane::pixel{float(x + 100 * y + 10000 * z), -float(x + y)};
+    });
+    return *instance;
+}
+
 // Positions cycle through this many entries, in an order the branch predictor cannot learn
 // cheaply; the same seed gives the same positions in every run.
 constexpr int position_count = 256;
