@@ -1,7 +1,7 @@
 // Filtered single-sample reads of image arrays: the layer rule (rounded half to even, never
 // scaled, never border) in every member, reads confined to the selected layer, the 1D-array
 // clamp-to-border kernels, and the wrapped-x path that skips a collapsed y.
-#include "filtered_support.hpp"
+#include "support/filtered_reads.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Bilinear single-sample reads of 2D images, the 1D linear clamp-to-border reads, and the
 // plain-layout clamp-to-edge copy: worked values on a 4 x 3 image, which pixels each read
 // touches, blend order, the non-finite cases of clamp to border, the 1D conventions.
-#include "filtered_support.hpp"
+#include "support/filtered_reads.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // 1D, 2D, 3D, 1D-array and 2D-array blocks, in every tier, with NaN, infinite, huge, negative
 // and out-of-contract coordinates (and arbitrary bit patterns) on images flush against an
 // unreadable page in front and behind. A stray read faults and the fault reporter names it.
-#include "filtered_support.hpp"
+#include "support/filtered_reads.hpp"
 
 namespace {
 

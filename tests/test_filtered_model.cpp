@@ -1,7 +1,7 @@
 // Every filtered slot against the reference model on a randomized table of positions and pixel
 // values: the same sample in all three tiers, the model's value wherever the caller's
 // obligations hold, only the model's pixels read, and the same records in both builds.
-#include "filtered_support.hpp"
+#include "support/filtered_reads.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // their table slots: the edge rules at the extremes of int32, the array layer rule, clamp_none
 // kept inside the image for any coordinate, the border reading nothing but max_index, ignored
 // lanes and fields, the model on randomized tables, tiers and builds.
-#include "integer_read_support.hpp"
+#include "support/integer_reads.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // coordinates; float, signed and unsigned results with integer coordinates) in every tier, called
 // with arbitrary coordinates on images flush against guard pages: nothing may fault, and every
 // call keeps the calling convention.
-#include "integer_read_support.hpp"
+#include "support/integer_reads.hpp"
 
 namespace {
 

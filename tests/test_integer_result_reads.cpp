@@ -1,7 +1,7 @@
 // Signed (if) and unsigned (uf) single-sample reads with float coordinates, through their table
 // slots: conversions of hand-worked channel values, the float read's pixel converted for any
 // coordinate, the model on randomized tables, the border reading no pixel, tiers and builds.
-#include "integer_read_support.hpp"
+#include "support/integer_reads.hpp"
 
 namespace {
 

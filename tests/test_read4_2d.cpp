@@ -3,7 +3,7 @@
 // the pixels they should (rows alone between unreadable pages, the run's last pixel flush
 // against one), the transposed run paths take alpha from `ones`, and all tiers and both builds
 // return the same bits.
-#include "read4_2d_support.hpp"
+#include "support/read4_2d.hpp"
 
 namespace {
 

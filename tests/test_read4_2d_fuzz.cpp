@@ -3,7 +3,7 @@
 // page, with NaNs, infinities, huge and tiny values, clamp_none positions far outside and run-
 // shaped groups starting anywhere. Nothing may fault; where the inputs are within the caller's
 // obligations the samples must still equal the model.
-#include "read4_2d_support.hpp"
+#include "support/read4_2d.hpp"
 
 namespace {
 

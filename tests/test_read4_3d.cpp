@@ -3,7 +3,7 @@
 // model, the worked values, clamp to border with non-finite and huge coordinates, which pixels
 // each call may touch, descriptor fields the kernels must ignore, tiers and layouts bit for bit,
 // and the other build.
-#include "read4_3d_support.hpp"
+#include "support/read4_3d.hpp"
 
 namespace {
 

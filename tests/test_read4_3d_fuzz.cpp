@@ -4,7 +4,7 @@
 // images flush against an unreadable page in front and behind. A stray read faults and the
 // fault reporter names the call. Where the model is defined (inside the caller's obligations,
 // finite coordinates) the samples must also be its values.
-#include "read4_3d_support.hpp"
+#include "support/read4_3d.hpp"
 
 namespace {
 

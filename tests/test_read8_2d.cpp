@@ -2,7 +2,7 @@
 // every tier: the result area holds the two four-sample reads of lanes 0-3 and 4-7 in the
 // layout's order, nothing around it is touched, the address comes back (and the 32-bit build's
 // callee removes the result area's stack slot: the stub checks the stack on every call).
-#include "read4_2d_support.hpp"
+#include "support/read4_2d.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "host/cross_build.hpp"
-#include "span_read_support.hpp"
+#include "support/span_reads.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // reused at exact columns, the limited origin), and the edge stretches at both image ends.
 #include <random>
 
-#include "span_read_support.hpp"
+#include "support/span_reads.hpp"
 
 namespace {
 

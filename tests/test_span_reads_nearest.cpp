@@ -9,7 +9,7 @@
 #include <random>
 
 #include "host/guarded.hpp"
-#include "span_read_support.hpp"
+#include "support/span_reads.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Trilinear single-sample reads of 3D images: worked values on a 4 x 3 x 5 image, which pixels
 // each read touches, the non-finite cases of clamp to border, blend order, one-pixel axes.
-#include "filtered_support.hpp"
+#include "support/filtered_reads.hpp"
 
 namespace {
 

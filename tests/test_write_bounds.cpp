@@ -9,7 +9,7 @@
 
 #include "host/cross_build.hpp"
 #include "host/guarded.hpp"
-#include "write_fixture.hpp"
+#include "support/writes.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // coordinate generators.
 #pragma once
 
-#include "filtered_support.hpp"
+#include "support/filtered_reads.hpp"
 #include "host/read4_calls.hpp"
 
 namespace r43 {

@@ -3,7 +3,7 @@
 // and descriptors whose `ones` entry the test chooses.
 #pragma once
 
-#include "filtered_support.hpp"
+#include "support/filtered_reads.hpp"
 #include "host/read4_calls.hpp"
 
 namespace r4test {
