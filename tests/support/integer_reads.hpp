@@ -19,6 +19,7 @@
 #include "host/call.hpp"
 #include "host/cross_build.hpp"
 #include "host/library.hpp"
+#include "host/model_image.hpp"
 #include "host/test_image.hpp"
 #include "reference/model.hpp"
 
@@ -150,17 +151,7 @@ inline vvtest::image_shape shape_of(vvtest::image_kind kind, int w, int h, int d
     }
 }
 
-// The model's copy of a test image, pixel for pixel.
-inline ref::image model_of(const vvtest::test_image& img) {
-    ref::image m(img.width(), img.height(), img.depth());
-    for (int z = 0; z < img.depth(); ++z)
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const vvtest::pixel_bits b = img.bits_at(x, y, z);
-                m.store_bits(x, y, z, b.r, b.g);
-            }
-    return m;
-}
+using vvtest::model_of;
 
 // ---- channel values and their conversions, worked out by hand ----------------------------------
 
