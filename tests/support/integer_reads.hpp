@@ -31,16 +31,8 @@ using vvtest::tier;
 constexpr int32_t int_min = std::numeric_limits<int32_t>::min();
 constexpr int32_t int_max = std::numeric_limits<int32_t>::max();
 
-inline uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-}
-inline float from_bits(uint32_t b) {
-    float v;
-    std::memcpy(&v, &b, 4);
-    return v;
-}
+inline uint32_t bits(float v) { return ref::bits_of(v); }
+inline float from_bits(uint32_t b) { return ref::float_of(b); }
 
 inline lanes float_coord(float x, float y, float z = 0.0f, float w = 0.0f) {
     return {bits(x), bits(y), bits(z), bits(w)};

@@ -24,11 +24,7 @@ inline velvane::table_entry entry(tier t, layout l, unsigned index) {
 }
 inline bool is_avx(tier t) { return t == tier::avx10; }
 
-inline uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-}
+inline uint32_t bits(float v) { return ref::bits_of(v); }
 
 // A pixel expected at (x, y, z) after the write.
 struct stored {
