@@ -31,7 +31,7 @@ constexpr float inf_f = std::numeric_limits<float>::infinity();
 
 constexpr unsigned nearest_modes[] = {0, 1, 2, 8, 9, 10, 11, 12};
 constexpr unsigned unnorm_clamp_none = 0, unnorm_clamp = 1, unnorm_edge = 2;
-constexpr unsigned norm_clamp_none = 8, norm_clamp = 9, norm_edge = 10, norm_repeat = 11, norm_mirrored = 12;
+constexpr unsigned norm_clamp = 9, norm_edge = 10, norm_repeat = 11, norm_mirrored = 12;
 
 bool is_repeat(unsigned mode) { return (mode & 7) >= 3; }
 

@@ -46,7 +46,8 @@ VV_INLINE bool index_inside(int32_t index, int32_t max_index) {
 template <value_kind K, int Axes>
 VV_INLINE void write_pixel(const image_descriptor* d, f32x4 value, i32x4 coord) {
     const int32_t x = isa::lane0(coord), y = isa::lane1(coord);
-    bool inside = index_inside(x, d->max_index[0]) & index_inside(y, d->max_index[1]);
+    // One branch for the whole test: the axes combine without short-circuiting.
+    bool inside = int(index_inside(x, d->max_index[0])) & int(index_inside(y, d->max_index[1]));
     uintptr_t offset;
     if constexpr (Axes == 3) {
         const int32_t z = isa::lane2(coord);
