@@ -7,7 +7,7 @@
 #pragma once
 
 #include "simd/isa.hpp"
-#include "tables/catalogue.hpp"
+#include <velvane/velvane.h>
 
 #if defined(__i386__)
 // A host whose stack is not 16-byte aligned must not crash a vector spill.

@@ -181,7 +181,7 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
         k = I::add(k, step4);
         x = span_positions(ox, sx, k);
     };
-    auto read = [&] { c.dst.store(g, read4_2d<typename bilinear_span<A, L>::S, true, L>(d, x, oy)); };
+    auto read = [&] { c.dst.store(g, read4_2d<typename bilinear_span<A, L>::S, L>(d, x, oy)); };
     // Per lane: before column 0's centre, after the last column's, NaN (all three count as near an
     // edge); wholly beyond the left or right edge.
     auto left_edge = [&] { return I::sign_bits(I::or_(I::lt(x, half), I::neq_unordered(x, x))); };
