@@ -55,22 +55,18 @@ VV_INLINE nearest_indices nearest_index(f32x4 u, f32x4 w) {
 }
 
 // The layer of an image-array read from lane 2: rounded half to even, never scaled, clamped to
-// [0, layer count - 1]. The SSE3 tier bounds its rounding by the host's rint_limit.
+// [0, layer count - 1]. Only the SSE3 tier's rounding reads the host's rint_limit; the other
+// tiers' rint_layer ignores it, and the unused load is dropped.
 VV_INLINE int32_t layer_index(const image_descriptor* d, f32x4 c, f32x4 extent) {
     using I = isa;
-#if defined(VELVANE_TIER_SSE3)
     const f32x4 r = I::rint_layer(c, constant_a(d, constant_a_rint_limit));
-#else
-    (void)d;
-    const f32x4 r = I::rint(c);
-#endif
     const f32x4 last = I::broadcast2(I::add(extent, I::splat(-1.0f)));
     return I::lane2(I::cvt(I::max(I::min(r, last), I::zero())));
 }
 
 // A stored pixel (R, G) becomes (R, G, +0.0, 1.0) bit for bit: no arithmetic touches R or G.
 VV_INLINE f32x4 widen_pixel(const void* p) {
-    return isa::or_(isa::load8(p), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
+    return isa::or_(isa::load8(p), isa::alpha_one());
 }
 
 VV_INLINE f32x4 border_colour() { return isa::zero(); }

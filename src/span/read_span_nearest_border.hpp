@@ -5,7 +5,7 @@
 // all border colour. Every other span is computed group by group in place, with no call.
 #pragma once
 
-#include "span/fill.hpp"
+#include "simd/fill.hpp"
 #include "span/span_contract.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
