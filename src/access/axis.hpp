@@ -1,9 +1,10 @@
 // Per-axis addressing shared by every read with float coordinates: the pixel coordinate of each
-// address mode, the nearest index, the array layer, and the widening of a pixel to a sample.
+// address mode, the nearest index and the array layer.
 // All lanes are computed at once; lanes an image kind does not use are computed and ignored.
 #pragma once
 
 #include "access/descriptor.hpp"
+#include "access/samples.hpp"
 #include "access/sampler.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
@@ -63,12 +64,5 @@ VV_INLINE int32_t layer_index(const image_descriptor* d, f32x4 c, f32x4 extent) 
     const f32x4 last = I::broadcast2(I::add(extent, I::splat(-1.0f)));
     return I::lane2(I::cvt(I::max(I::min(r, last), I::zero())));
 }
-
-// A stored pixel (R, G) becomes (R, G, +0.0, 1.0) bit for bit: no arithmetic touches R or G.
-VV_INLINE f32x4 widen_pixel(const void* p) {
-    return isa::or_(isa::load8(p), isa::alpha_one());
-}
-
-VV_INLINE f32x4 border_colour() { return isa::zero(); }
 
 }  // namespace velvane::VELVANE_TIER_NS
