@@ -3,8 +3,8 @@
 // below 2^32:
 // - offsets_of(): each index sign-extended and multiplied by the whole pitch (x86-64), or modulo
 //   2^32 with the pitch's low word (32-bit build), exactly as one pixel's scalar offset;
-// - scale(): each index taken as an unsigned 32-bit number times the low 32 bits of the pitch,
-//   kept in vector registers (x86-64: the full 64-bit products; 32-bit build: modulo 2^32).
+// - scale_index(): each index taken as an unsigned 32-bit number times the low 32 bits of the
+//   pitch, kept in vector registers (x86-64: the full 64-bit products; 32-bit build: modulo 2^32).
 #pragma once
 
 #include "simd/isa.hpp"
@@ -39,18 +39,18 @@ struct addrx4 {
     i32x4 lo, hi;
 };
 // index_i (unsigned 32-bit) x the low 32 bits of pitch_i, each lane a full 64-bit product.
-VV_INLINE addrx4 scale(i32x4 index, i32x4 pitch) {
+VV_INLINE addrx4 scale_index(i32x4 index, i32x4 pitch) {
     const i32x4 even = _mm_mul_epu32(index, pitch);
     const i32x4 odd = _mm_mul_epu32(_mm_srli_epi64(index, 32), pitch);
     return {_mm_unpacklo_epi64(even, odd), _mm_unpackhi_epi64(even, odd)};
 }
 // a + base in every lane.
-VV_INLINE addrx4 offset_by(addrx4 a, const void* base) {
+VV_INLINE addrx4 add_base(addrx4 a, const void* base) {
     const i32x4 b = _mm_set1_epi64x(int64_t(uintptr_t(base)));
     return {_mm_add_epi64(a.lo, b), _mm_add_epi64(a.hi, b)};
 }
 // a + b lane by lane, as four scalars.
-VV_INLINE lane_offsets sum(addrx4 a, addrx4 b) {
+VV_INLINE lane_offsets lane_sum(addrx4 a, addrx4 b) {
     lane_offsets r;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[0]), _mm_add_epi64(a.lo, b.lo));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[2]), _mm_add_epi64(a.hi, b.hi));
@@ -62,13 +62,13 @@ struct addrx4 {
     i32x4 v;
 };
 // index_i x pitch_i modulo 2^32.
-VV_INLINE addrx4 scale(i32x4 index, i32x4 pitch) { return {isa::mul_lo_i(index, pitch)}; }
+VV_INLINE addrx4 scale_index(i32x4 index, i32x4 pitch) { return {isa::mul_lo_i(index, pitch)}; }
 // a + base in every lane.
-VV_INLINE addrx4 offset_by(addrx4 a, const void* base) {
+VV_INLINE addrx4 add_base(addrx4 a, const void* base) {
     return {isa::add_i(a.v, isa::splat_i(int32_t(uintptr_t(base))))};
 }
 // a + b lane by lane, as four scalars.
-VV_INLINE lane_offsets sum(addrx4 a, addrx4 b) {
+VV_INLINE lane_offsets lane_sum(addrx4 a, addrx4 b) {
     lane_offsets r;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[0]), isa::add_i(a.v, b.v));
     return r;

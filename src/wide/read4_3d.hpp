@@ -17,9 +17,9 @@ namespace read4_3d_detail {
 using I = isa;
 
 // Per lane, the address of the start of row y in slice z: each index taken as an unsigned
-// 32-bit number times the low 32 bits of the pitch (scale()). Only indices of pixels inside the
-// image reach a load, so this gives every pixel's exact address.
-VV_INLINE lane_offsets rows_of(addrx4 y, addrx4 z) { return sum(y, z); }
+// 32-bit number times the low 32 bits of the pitch (scale_index()). Only indices of pixels
+// inside the image reach a load, so this gives every pixel's exact address.
+VV_INLINE lane_offsets rows_of(addrx4 y, addrx4 z) { return lane_sum(y, z); }
 
 VV_INLINE const uint8_t* pixel_at(const lane_offsets& rows, const lane_offsets& cols, int lane) {
     return reinterpret_cast<const uint8_t*>(rows.at[lane] + cols.at[lane]);
@@ -62,7 +62,8 @@ VV_INLINE four_samples read4_3d_nearest(const image_descriptor* d, f32x4 x, f32x
     const nearest_indices ny = nearest_index<S>(pixel_coord<S>(y, I::broadcast1(e)), I::broadcast1(e));
     const nearest_indices nz = nearest_index<S>(pixel_coord<S>(z, I::broadcast2(e)), I::broadcast2(e));
     const lane_pitches pt = load_pitches(d);
-    const lane_offsets rows = rows_of(scale(ny.index, pt.row), offset_by(scale(nz.index, pt.slice), d->pixel_base));
+    const lane_offsets rows =
+        rows_of(scale_index(ny.index, pt.row), add_base(scale_index(nz.index, pt.slice), d->pixel_base));
     const lane_offsets cols = column_offsets(nx.index);
     const uint8_t* p[4] = {pixel_at(rows, cols, 0), pixel_at(rows, cols, 1), pixel_at(rows, cols, 2),
                            pixel_at(rows, cols, 3)};
@@ -114,9 +115,9 @@ VV_INLINE four_samples read4_3d_trilinear(const image_descriptor* d, f32x4 x, f3
     const axis_corners az = axis_corners_of<S>(z, I::broadcast2(e), I::broadcast_i<2>(m));
 
     const lane_pitches pt = load_pitches(d);
-    const addrx4 y0 = scale(ay.i0, pt.row), y1 = scale(ay.i1, pt.row);
-    const addrx4 z0 = offset_by(scale(az.i0, pt.slice), d->pixel_base);
-    const addrx4 z1 = offset_by(scale(az.i1, pt.slice), d->pixel_base);
+    const addrx4 y0 = scale_index(ay.i0, pt.row), y1 = scale_index(ay.i1, pt.row);
+    const addrx4 z0 = add_base(scale_index(az.i0, pt.slice), d->pixel_base);
+    const addrx4 z1 = add_base(scale_index(az.i1, pt.slice), d->pixel_base);
     // rows[b][c]: row y_b of slice z_c, per lane.
     const lane_offsets rows[2][2] = {{rows_of(y0, z0), rows_of(y0, z1)}, {rows_of(y1, z0), rows_of(y1, z1)}};
     const lane_offsets cols[2] = {column_offsets(ax.i0), column_offsets(ax.i1)};
