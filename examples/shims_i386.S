@@ -13,13 +13,18 @@
  */
     .text
 
-    .globl call_read4_sse
-    .type call_read4_sse, @function
-call_read4_sse:
+/* An ebp frame with 16 bytes for the entry's stack arguments at a 16-byte aligned esp. */
+.macro OUTGOING_FRAME
     pushl %ebp
     movl %esp, %ebp
     andl $-16, %esp
-    subl $16, %esp              /* the call happens on a 16-byte aligned stack */
+    subl $16, %esp
+.endm
+
+/* Descriptor as the entry's one stack argument, x, y, z in xmm0-2, then the call; leaves the
+ * results address in eax. The AVX entries ignore the upper halves of ymm0-2. */
+.macro CALL_READ4
+    OUTGOING_FRAME
     movl 12(%ebp), %eax
     movl %eax, (%esp)           /* descriptor */
     movl 16(%ebp), %eax
@@ -28,6 +33,24 @@ call_read4_sse:
     movups 32(%eax), %xmm2      /* z */
     call *8(%ebp)
     movl 20(%ebp), %eax
+.endm
+
+/* Result area and descriptor as the entry's stack arguments; eax = the x coordinates' address,
+ * ecx = the y coordinates' address. */
+.macro READ8_ARGUMENTS
+    OUTGOING_FRAME
+    movl 12(%ebp), %eax
+    movl %eax, (%esp)           /* result area (the entry pops this slot) */
+    movl 16(%ebp), %eax
+    movl %eax, 4(%esp)          /* descriptor */
+    movl 20(%ebp), %eax
+    movl 24(%ebp), %ecx
+.endm
+
+    .globl call_read4_sse
+    .type call_read4_sse, @function
+call_read4_sse:
+    CALL_READ4
     movups %xmm0, (%eax)
     movups %xmm1, 16(%eax)
     movups %xmm2, 32(%eax)
@@ -39,18 +62,7 @@ call_read4_sse:
     .globl call_read4_avx
     .type call_read4_avx, @function
 call_read4_avx:
-    pushl %ebp
-    movl %esp, %ebp
-    andl $-16, %esp
-    subl $16, %esp
-    movl 12(%ebp), %eax
-    movl %eax, (%esp)
-    movl 16(%ebp), %eax
-    vmovups (%eax), %xmm0
-    vmovups 16(%eax), %xmm1
-    vmovups 32(%eax), %xmm2
-    call *8(%ebp)
-    movl 20(%ebp), %eax
+    CALL_READ4
     vmovups %ymm0, (%eax)       /* results 0 and 1 */
     vmovups %ymm1, 32(%eax)     /* results 2 and 3 */
     vzeroupper
@@ -61,20 +73,11 @@ call_read4_avx:
     .globl call_read8_sse
     .type call_read8_sse, @function
 call_read8_sse:
-    pushl %ebp
-    movl %esp, %ebp
-    andl $-16, %esp
-    subl $16, %esp
-    movl 12(%ebp), %eax
-    movl %eax, (%esp)           /* result area (the entry pops this slot) */
-    movl 16(%ebp), %eax
-    movl %eax, 4(%esp)          /* descriptor */
-    movl 20(%ebp), %eax
+    READ8_ARGUMENTS
     movups (%eax), %xmm0        /* x lanes 0-3 */
     movups 16(%eax), %xmm1      /* x lanes 4-7 */
-    movl 24(%ebp), %eax
-    movups (%eax), %xmm2        /* y lanes 0-3 */
-    movups 16(%eax), %xmm3      /* y lanes 4-7 */
+    movups (%ecx), %xmm2        /* y lanes 0-3 */
+    movups 16(%ecx), %xmm3      /* y lanes 4-7 */
     call *8(%ebp)               /* eax = result area */
     leave                       /* also undoes the entry's pop */
     ret
@@ -83,18 +86,9 @@ call_read8_sse:
     .globl call_read8_avx
     .type call_read8_avx, @function
 call_read8_avx:
-    pushl %ebp
-    movl %esp, %ebp
-    andl $-16, %esp
-    subl $16, %esp
-    movl 12(%ebp), %eax
-    movl %eax, (%esp)
-    movl 16(%ebp), %eax
-    movl %eax, 4(%esp)
-    movl 20(%ebp), %eax
+    READ8_ARGUMENTS
     vmovups (%eax), %ymm0       /* x[8] */
-    movl 24(%ebp), %eax
-    vmovups (%eax), %ymm1       /* y[8] */
+    vmovups (%ecx), %ymm1       /* y[8] */
     call *8(%ebp)
     vzeroupper
     leave

@@ -11,17 +11,23 @@
  */
     .text
 
-    .globl call_read4_sse
-    .type call_read4_sse, @function
-call_read4_sse:
-    pushq %rbx                  /* keeps results; the stack is now 16-byte aligned */
+/* Descriptor in rdi, x, y, z in xmm0-2, then the call; rbx keeps the results address (the push
+ * also aligns the stack to 16 bytes). The AVX entries ignore the upper halves of ymm0-2. */
+.macro CALL_READ4
+    pushq %rbx
     movq %rcx, %rbx
     movq %rdi, %rax
-    movq %rsi, %rdi             /* descriptor in rdi */
+    movq %rsi, %rdi             /* descriptor */
     movups (%rdx), %xmm0        /* x */
     movups 16(%rdx), %xmm1      /* y */
     movups 32(%rdx), %xmm2      /* z */
     call *%rax
+.endm
+
+    .globl call_read4_sse
+    .type call_read4_sse, @function
+call_read4_sse:
+    CALL_READ4
     movups %xmm0, (%rbx)
     movups %xmm1, 16(%rbx)
     movups %xmm2, 32(%rbx)
@@ -33,14 +39,7 @@ call_read4_sse:
     .globl call_read4_avx
     .type call_read4_avx, @function
 call_read4_avx:
-    pushq %rbx
-    movq %rcx, %rbx
-    movq %rdi, %rax
-    movq %rsi, %rdi
-    vmovups (%rdx), %xmm0
-    vmovups 16(%rdx), %xmm1
-    vmovups 32(%rdx), %xmm2
-    call *%rax
+    CALL_READ4
     vmovups %ymm0, (%rbx)       /* results 0 and 1 */
     vmovups %ymm1, 32(%rbx)     /* results 2 and 3 */
     vzeroupper
