@@ -21,13 +21,6 @@
 
 #include "abi/adapter.hpp"
 
-namespace velvane::VELVANE_TIER_NS {
-// Eight float lanes as two 16-byte halves, lanes 0-3 first.
-struct lanes8 {
-    f32x4 lo, hi;
-};
-}  // namespace velvane::VELVANE_TIER_NS
-
 #if defined(__x86_64__) && defined(VELVANE_TIER_AVX10)
 
 #define VV_READ8_ENTRY(ident, symbol, ...)                                                         \
@@ -42,10 +35,10 @@ struct lanes8 {
 #elif defined(__x86_64__)
 
 #define VV_READ8_ENTRY(ident, symbol, ...)                                                         \
-    VV_ENTRY_ATTRS void* ident(void* area, const ::velvane::image_descriptor* d, lanes8 x, lanes8 y) \
+    VV_ENTRY_ATTRS void* ident(void* area, const ::velvane::image_descriptor* d, f32x8 x, f32x8 y) \
         asm(symbol);                                                                               \
-    void* ident(void* area, const ::velvane::image_descriptor* d, lanes8 x, lanes8 y) {            \
-        __VA_ARGS__(d, x.lo, x.hi, y.lo, y.hi, area);                                              \
+    void* ident(void* area, const ::velvane::image_descriptor* d, f32x8 x, f32x8 y) {            \
+        __VA_ARGS__(d, x.lo(), x.hi(), y.lo(), y.hi(), area);                                      \
         return area;                                                                               \
     }
 

@@ -1,5 +1,5 @@
 // Calling shape of the eight-pixel writes: four 256-bit values, then the descriptor, then the
-// coordinate. The body always receives the values as value256 halves.
+// coordinate. The body always receives the values as f32x8.
 //
 // x86-64 AVX: ymm0-3, rdi, xmm4: an ordinary function with __m256 parameters.
 // x86-64 SSE: values at stack bytes 0-127 (32 bytes each), rdi, xmm0: an ordinary function whose
@@ -21,18 +21,15 @@
                               const ::velvane::image_descriptor* d, i32x4 coord) asm(symbol);      \
     void ident(__m256 v0, __m256 v1, __m256 v2, __m256 v3, const ::velvane::image_descriptor* d,   \
                i32x4 coord) {                                                                      \
-        const auto halves = [](__m256 v) {                                                         \
-            return value256{_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)};               \
-        };                                                                                         \
-        __VA_ARGS__(d, halves(v0), halves(v1), halves(v2), halves(v3), coord);                     \
+        __VA_ARGS__(d, f32x8{v0}, f32x8{v1}, f32x8{v2}, f32x8{v3}, coord);                         \
     }
 
 #elif defined(__x86_64__)
 
 #define VV_WRITE8_ENTRY(ident, symbol, ...)                                                        \
-    VV_ENTRY_ATTRS void ident(value256 v0, value256 v1, value256 v2, value256 v3,                  \
+    VV_ENTRY_ATTRS void ident(f32x8 v0, f32x8 v1, f32x8 v2, f32x8 v3,                  \
                               const ::velvane::image_descriptor* d, i32x4 coord) asm(symbol);      \
-    void ident(value256 v0, value256 v1, value256 v2, value256 v3,                                 \
+    void ident(f32x8 v0, f32x8 v1, f32x8 v2, f32x8 v3,                                 \
                const ::velvane::image_descriptor* d, i32x4 coord) {                                \
         __VA_ARGS__(d, v0, v1, v2, v3, coord);                                                     \
     }
@@ -45,7 +42,7 @@
                                            const uint8_t* v01, const uint8_t* v23,                 \
                                            const void* coord) {                                    \
         const auto value = [](const uint8_t* p) {                                                  \
-            return value256{isa::loadu(p), isa::loadu(p + 16)};                                    \
+            return isa::pair(isa::loadu(p), isa::loadu(p + 16));                                   \
         };                                                                                         \
         __VA_ARGS__(d, value(v01), value(v01 + 32), value(v23), value(v23 + 32),                   \
                     isa::as_i(isa::loadu(coord)));                                                 \

@@ -1,9 +1,10 @@
 // Per-axis addressing shared by every read with float coordinates: the pixel coordinate of each
-// address mode, the nearest index, the array layer, and the widening of a pixel to a sample.
+// address mode, the nearest index and the array layer.
 // All lanes are computed at once; lanes an image kind does not use are computed and ignored.
 #pragma once
 
 #include "access/descriptor.hpp"
+#include "access/samples.hpp"
 #include "access/sampler.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
@@ -55,24 +56,13 @@ VV_INLINE nearest_indices nearest_index(f32x4 u, f32x4 w) {
 }
 
 // The layer of an image-array read from lane 2: rounded half to even, never scaled, clamped to
-// [0, layer count - 1]. The SSE3 tier bounds its rounding by the host's rint_limit.
+// [0, layer count - 1]. Only the SSE3 tier's rounding reads the host's rint_limit; the other
+// tiers' rint_layer ignores it, and the unused load is dropped.
 VV_INLINE int32_t layer_index(const image_descriptor* d, f32x4 c, f32x4 extent) {
     using I = isa;
-#if defined(VELVANE_TIER_SSE3)
     const f32x4 r = I::rint_layer(c, constant_a(d, constant_a_rint_limit));
-#else
-    (void)d;
-    const f32x4 r = I::rint(c);
-#endif
     const f32x4 last = I::broadcast2(I::add(extent, I::splat(-1.0f)));
     return I::lane2(I::cvt(I::max(I::min(r, last), I::zero())));
 }
-
-// A stored pixel (R, G) becomes (R, G, +0.0, 1.0) bit for bit: no arithmetic touches R or G.
-VV_INLINE f32x4 widen_pixel(const void* p) {
-    return isa::or_(isa::load8(p), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
-}
-
-VV_INLINE f32x4 border_colour() { return isa::zero(); }
 
 }  // namespace velvane::VELVANE_TIER_NS

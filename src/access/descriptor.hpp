@@ -4,6 +4,7 @@
 #include <velvane/velvane.h>
 
 #include "simd/isa.hpp"
+#include "simd/lane_address.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
@@ -29,6 +30,21 @@ VV_INLINE uintptr_t pixel_offset(const image_descriptor* d, int32_t x, int32_t y
 VV_INLINE uintptr_t pixel_offset(const image_descriptor* d, int32_t x, int32_t y, int32_t z) {
     return pixel_offset(d, x, y) + uintptr_t(intptr_t(z)) * uintptr_t(d->slice_pitch);
 }
+// pixel_offset of each lane's (x_i, y_i).
+VV_INLINE lane_offsets pixel_offsets(const image_descriptor* d, i32x4 x, i32x4 y) {
+    return offsets_of(x, y, uintptr_t(d->row_pitch));
+}
+
+// The low 32 bits of row_pitch and of slice_pitch, each in every lane (descriptor bytes 32-47
+// read as one vector).
+struct lane_pitches {
+    i32x4 row, slice;
+};
+VV_INLINE lane_pitches load_pitches(const image_descriptor* d) {
+    const i32x4 both = isa::load_i(&d->row_pitch);
+    return {isa::broadcast_i<0>(both), isa::broadcast_i<2>(both)};
+}
+
 VV_INLINE uint8_t* pixel_pointer(const image_descriptor* d, uintptr_t offset) {
     return static_cast<uint8_t*>(d->pixel_base) + offset;
 }

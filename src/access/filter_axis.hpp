@@ -68,11 +68,31 @@ VV_INLINE void index_guard(i32x4& i0, i32x4& i1, i32x4 m) {
 template <class S>
 constexpr bool reads_extent = S::normalized || S::mode == address::edge;
 
-struct filter_axes {
+// The corners of every lane of one coordinate vector: the weight, both indices after the fix-up
+// and the memory guard, and the lanes that collapse after the fix-up (lane i in bit i).
+struct axis_corners {
     f32x4 t;
-    i32x4 i0, i1;   // after the fix-up and the memory guard
-    // Lane bits (x bit 0, y bit 1, z bit 2):
+    i32x4 i0, i1;
     int collapsed;  // i0 == i1 after the fix-up: the axis is not blended
+};
+
+// Corner set-up of coordinates c under sampler S: u from the address mode (w the extent in the
+// lanes that use it), corners, fix-up against m (max_index in the same lanes), then the guard.
+// Single-sample reads pass all axes in one vector; four-sample and span reads one axis per
+// vector, broadcast.
+template <class S>
+VV_INLINE axis_corners axis_corners_of(f32x4 c, f32x4 w, i32x4 m) {
+    corner_pair p = corner_index(pixel_coord<S>(c, w));
+    index_fixup<S::mode>(p.i0, p.i1, m);
+    const int collapsed = isa::sign_bits_i(isa::eq_i(p.i0, p.i1));
+    index_guard<S::mode>(p.i0, p.i1, m);
+    return {p.t, p.i0, p.i1, collapsed};
+}
+
+// The single-sample reads' axes: the corners of every axis at once, and the lane masks they
+// branch on.
+struct filter_axes : axis_corners {
+    // Lane bits (x bit 0, y bit 1, z bit 2):
     int single;     // i0 == i1 after the guard: one pixel per row; decides the x load width
     int low_out;    // clamp: i0 < 0
     int high_out;   // clamp: i1 < 0
@@ -90,33 +110,14 @@ struct filter_axes {
 template <class S>
 VV_INLINE filter_axes filter_axes_of(const image_descriptor* d, f32x4 c, f32x4 extent) {
     using I = isa;
-    corner_pair p = corner_index(pixel_coord<S>(c, extent));
     constexpr bool guarded = S::mode == address::none || S::mode == address::repeat ||
                              S::mode == address::mirrored;
     // clamp_none reads max_index only for the guard; the host fills it for every image.
-    const i32x4 m = load_max_index(d);
-    index_fixup<S::mode>(p.i0, p.i1, m);
-    filter_axes a;
-    a.t = p.t;
-    a.collapsed = I::sign_bits_i(I::eq_i(p.i0, p.i1));
-    if constexpr (guarded) {
-        index_guard<S::mode>(p.i0, p.i1, m);
-        a.single = I::sign_bits_i(I::eq_i(p.i0, p.i1));
-    } else {
-        a.single = a.collapsed;
-    }
-    a.i0 = p.i0;
-    a.i1 = p.i1;
-    if constexpr (S::mode == address::clamp) {
-        a.low_out = I::sign_bits_i(p.i0);
-        a.high_out = I::sign_bits_i(p.i1);
-    } else {
-        a.low_out = a.high_out = 0;
-    }
-    a.wrapped = (S::mode == address::repeat || S::mode == address::mirrored)
-                    ? I::sign_bits_i(I::gt_i(p.i0, p.i1))
-                    : 0;
-    return a;
+    const axis_corners p = axis_corners_of<S>(c, extent, load_max_index(d));
+    constexpr bool clamp = S::mode == address::clamp;
+    constexpr bool wraps = S::mode == address::repeat || S::mode == address::mirrored;
+    return {p, guarded ? I::sign_bits_i(I::eq_i(p.i0, p.i1)) : p.collapsed, clamp ? I::sign_bits_i(p.i0) : 0,
+            clamp ? I::sign_bits_i(p.i1) : 0, wraps ? I::sign_bits_i(I::gt_i(p.i0, p.i1)) : 0};
 }
 
 template <class S>
@@ -129,11 +130,19 @@ VV_INLINE f32x4 lerp(f32x4 p, f32x4 q, f32x4 t) {
     using I = isa;
     return I::add(p, I::mul(t, I::sub(q, p)));
 }
+// The same blend on eight lanes, and on the R and G channels of four samples.
+VV_INLINE f32x8 lerp(f32x8 p, f32x8 q, f32x8 t) {
+    using I = isa;
+    return I::add(p, I::mul(t, I::sub(q, p)));
+}
+VV_INLINE channels lerp(const channels& p, const channels& q, f32x4 t) {
+    return {lerp(p.r, q.r, t), lerp(p.g, q.g, t)};
+}
 
 // Two adjacent pixels from one unaligned 16-byte load, each widened to (R, G, 0.0, 1.0).
 VV_INLINE f32x4 lerp_pixel_pair(const uint8_t* first, f32x4 t) {
     const f32x4 pair = isa::loadu(first);
-    const f32x4 fill = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
+    const f32x4 fill = isa::ba_fill();
     return lerp(isa::low_halves(pair, fill), isa::high_halves(pair, fill), t);
 }
 

@@ -15,12 +15,6 @@ namespace velvane::VELVANE_TIER_NS {
 
 enum class value_kind { fi, ii, ui };
 
-// A 256-bit value as its two 128-bit halves, low half first. Passed by value it travels in
-// memory in the x86-64 SSE calling shape.
-struct value256 {
-    f32x4 lo, hi;
-};
-
 // The stored float32 form of R and G (lanes 0-1; lanes 2-3 carry nothing of interest).
 template <value_kind K>
 VV_INLINE f32x4 stored_form(const image_descriptor* d, f32x4 value) {
@@ -98,18 +92,18 @@ VV_INLINE void write4(const image_descriptor* d, f32x4 v0, f32x4 v1, f32x4 v2, f
 // Eight pixels: pixels 0-3 from the low halves, 4-7 from the high halves, the second run
 // addressed afresh at x + 4 (32-bit add).
 template <pixel_layout L>
-VV_INLINE void write8(const image_descriptor* d, value256 v0, value256 v1, value256 v2, value256 v3,
+VV_INLINE void write8(const image_descriptor* d, f32x8 v0, f32x8 v1, f32x8 v2, f32x8 v3,
                       i32x4 coord) {
     const int32_t x = isa::lane0(coord), y = isa::lane1(coord);
     const int32_t x4 = int32_t(uint32_t(x) + 4u);
     if constexpr (L == pixel_layout::plain) {
-        write_run4(d, x, y, isa::low_halves(v0.lo, v1.lo), isa::low_halves(v2.lo, v3.lo));
-        write_run4(d, x4, y, isa::low_halves(v0.hi, v1.hi), isa::low_halves(v2.hi, v3.hi));
+        write_run4(d, x, y, isa::low_halves(v0.lo(), v1.lo()), isa::low_halves(v2.lo(), v3.lo()));
+        write_run4(d, x4, y, isa::low_halves(v0.hi(), v1.hi()), isa::low_halves(v2.hi(), v3.hi()));
     } else {
         (void)v2;
         (void)v3;
-        write_run4(d, x, y, isa::interleave_lo(v0.lo, v1.lo), isa::interleave_hi(v0.lo, v1.lo));
-        write_run4(d, x4, y, isa::interleave_lo(v0.hi, v1.hi), isa::interleave_hi(v0.hi, v1.hi));
+        write_run4(d, x, y, isa::interleave_lo(v0.lo(), v1.lo()), isa::interleave_hi(v0.lo(), v1.lo()));
+        write_run4(d, x4, y, isa::interleave_lo(v0.hi(), v1.hi()), isa::interleave_hi(v0.hi(), v1.hi()));
     }
 }
 

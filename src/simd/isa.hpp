@@ -18,6 +18,23 @@ namespace velvane::VELVANE_TIER_NS {
 using f32x4 = __m128;
 using i32x4 = __m128i;
 
+// Eight float lanes, lanes 0-3 in lo() and 4-7 in hi(): one 256-bit register in the AVX tier,
+// two 16-byte values elsewhere (a 32-byte struct, 16-byte aligned, when passed by value). Every
+// lane sees the same single-precision operations either way.
+#if defined(VELVANE_TIER_AVX10)
+struct f32x8 {
+    __m256 v;
+    VV_INLINE f32x4 lo() const { return _mm256_castps256_ps128(v); }
+    VV_INLINE f32x4 hi() const { return _mm256_extractf128_ps(v, 1); }
+};
+#else
+struct f32x8 {
+    f32x4 low, high;
+    VV_INLINE f32x4 lo() const { return low; }
+    VV_INLINE f32x4 hi() const { return high; }
+};
+#endif
+
 struct isa {
     // --- constants and casts -------------------------------------------------------------
     static VV_INLINE f32x4 splat(float v) { return _mm_set1_ps(v); }
@@ -26,6 +43,16 @@ struct isa {
     static VV_INLINE i32x4 zero_i() { return _mm_setzero_si128(); }
     static VV_INLINE f32x4 as_f(i32x4 v) { return _mm_castsi128_ps(v); }
     static VV_INLINE i32x4 as_i(f32x4 v) { return _mm_castps_si128(v); }
+
+    // Named constants.
+    // (0, 0, 0, 1): B = 0.0, A = 1.0 of one sample; an 8-byte pixel widens into lanes 0-1.
+    static VV_INLINE f32x4 alpha_one() { return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f); }
+    // (0, 1, 0, 1): B and A of two samples, the upper halves that two widened pixels pick up.
+    static VV_INLINE f32x4 ba_fill() { return _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f); }
+    // (0, 1, 2, 3): each lane's number.
+    static VV_INLINE i32x4 lane_numbers() { return _mm_setr_epi32(0, 1, 2, 3); }
+    // (1, 2, 4, 8): each lane's bit in a lane mask.
+    static VV_INLINE i32x4 lane_bits() { return _mm_setr_epi32(1, 2, 4, 8); }
 
     // --- float arithmetic (each one IEEE operation, round to nearest even) ----------------
     static VV_INLINE f32x4 add(f32x4 a, f32x4 b) { return _mm_add_ps(a, b); }
@@ -68,6 +95,8 @@ struct isa {
     static VV_INLINE i32x4 eq_i(i32x4 a, i32x4 b) { return _mm_cmpeq_epi32(a, b); }
     static VV_INLINE i32x4 shl_i(i32x4 v, int bits) { return _mm_slli_epi32(v, bits); }
     static VV_INLINE i32x4 shr_logical_i(i32x4 v, int bits) { return _mm_srli_epi32(v, bits); }
+    // All ones where the lane is negative, else zero.
+    static VV_INLINE i32x4 sign_mask_i(i32x4 v) { return _mm_srai_epi32(v, 31); }
 
     // --- conversions ---------------------------------------------------------------------------
     static VV_INLINE i32x4 trunc(f32x4 v) { return _mm_cvttps_epi32(v); }
@@ -82,6 +111,11 @@ struct isa {
         else return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, K * 0x55));
     }
     template <int K>
+    static VV_INLINE float lane(f32x4 v) {
+        if constexpr (K == 0) return _mm_cvtss_f32(v);
+        else return _mm_cvtss_f32(broadcast<K>(v));
+    }
+    template <int K>
     static VV_INLINE f32x4 broadcast(f32x4 v) { return _mm_shuffle_ps(v, v, K * 0x55); }
     template <int K>
     static VV_INLINE i32x4 broadcast_i(i32x4 v) { return _mm_shuffle_epi32(v, K * 0x55); }
@@ -91,7 +125,36 @@ struct isa {
     static VV_INLINE f32x4 broadcast0(f32x4 v) { return broadcast<0>(v); }
     static VV_INLINE f32x4 broadcast1(f32x4 v) { return broadcast<1>(v); }
     static VV_INLINE f32x4 broadcast2(f32x4 v) { return broadcast<2>(v); }
-    // Lanes (a[i], a[j], b[k], b[l]) with the selector packed as _MM_SHUFFLE(l, k, j, i).
+    // Lane `k` (0-3, known only at run time) copied into every lane.
+    static VV_INLINE f32x4 broadcast_at(f32x4 v, int k) {
+        switch (k) {
+        case 0: return broadcast<0>(v);
+        case 1: return broadcast<1>(v);
+        case 2: return broadcast<2>(v);
+        default: return broadcast<3>(v);
+        }
+    }
+    // (b0, a1, a2, a3): lane 0 of b, lanes 1-3 of a.
+    static VV_INLINE f32x4 with_lane0(f32x4 a, f32x4 b) { return _mm_move_ss(a, b); }
+    // The even and the odd floats of a:b, (a0, a2, b0, b2) and (a1, a3, b1, b3): the R and the G
+    // values of four pixels given as two pixel pairs.
+    static VV_INLINE f32x4 even_lanes(f32x4 a, f32x4 b) { return shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(a, b); }
+    static VV_INLINE f32x4 odd_lanes(f32x4 a, f32x4 b) { return shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(a, b); }
+    // Every lane the least of the four: min with the lanes swapped in pairs, then min with the
+    // 64-bit halves swapped (the operand order of min as written).
+    static VV_INLINE f32x4 min_across(f32x4 v) {
+        const f32x4 m = min(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return min(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    }
+    // The 4 x 4 block a, b, c, d transposed in place: rows become columns; bits only move.
+    static VV_INLINE void transpose(f32x4& a, f32x4& b, f32x4& c, f32x4& d) {
+        const f32x4 t0 = interleave_lo(a, b), t1 = interleave_lo(c, d);
+        const f32x4 t2 = interleave_hi(a, b), t3 = interleave_hi(c, d);
+        a = low_halves(t0, t1);
+        b = high_halves(t0, t1);
+        c = low_halves(t2, t3);
+        d = high_halves(t2, t3);
+    }    // Lanes (a[i], a[j], b[k], b[l]) with the selector packed as _MM_SHUFFLE(l, k, j, i).
     template <int Selector>
     static VV_INLINE f32x4 shuffle(f32x4 a, f32x4 b) { return _mm_shuffle_ps(a, b, Selector); }
     // (a0, b0, a1, b1) and (a2, b2, a3, b3): two channel vectors interleaved into pixel pairs.
@@ -100,6 +163,22 @@ struct isa {
     // 64-bit halves: (a0, a1, b0, b1) and (a2, a3, b2, b3); bits are moved, never computed.
     static VV_INLINE f32x4 low_halves(f32x4 a, f32x4 b) { return _mm_movelh_ps(a, b); }
     static VV_INLINE f32x4 high_halves(f32x4 a, f32x4 b) { return _mm_movehl_ps(b, a); }
+
+    // --- eight lanes ---------------------------------------------------------------------------
+    // Lanes 0-3 from lo, 4-7 from hi.
+#if defined(VELVANE_TIER_AVX10)
+    static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) {
+        return {_mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1)};
+    }
+    static VV_INLINE f32x8 add(f32x8 a, f32x8 b) { return {_mm256_add_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
+#else
+    static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) { return {lo, hi}; }
+    static VV_INLINE f32x8 add(f32x8 a, f32x8 b) { return {add(a.low, b.low), add(a.high, b.high)}; }
+    static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {sub(a.low, b.low), sub(a.high, b.high)}; }
+    static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {mul(a.low, b.low), mul(a.high, b.high)}; }
+#endif
 
     // --- memory ---------------------------------------------------------------------------------
     static VV_INLINE f32x4 load(const void* p) { return _mm_load_ps(static_cast<const float*>(p)); }
@@ -112,6 +191,11 @@ struct isa {
     static VV_INLINE void store(void* p, f32x4 v) { _mm_store_ps(static_cast<float*>(p), v); }
     static VV_INLINE void storeu(void* p, f32x4 v) { _mm_storeu_ps(static_cast<float*>(p), v); }
     static VV_INLINE void store8(void* p, f32x4 v) { _mm_storel_epi64(static_cast<__m128i*>(p), as_i(v)); }
+    // v with lanes 2-3 replaced by the 8 bytes at p.
+    static VV_INLINE f32x4 load8_high(f32x4 v, const void* p) {
+        return _mm_loadh_pi(v, static_cast<const __m64*>(p));
+    }
+    static VV_INLINE void store_i(void* p, i32x4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
     // Lanes 2-3 as one 8-byte store.
     static VV_INLINE void store8_high(void* p, f32x4 v) { _mm_storeh_pi(static_cast<__m64*>(p), v); }
     // 4 bytes into lane 0, lanes 1-3 cleared.
@@ -139,7 +223,7 @@ struct isa {
     static VV_INLINE i32x4 min_i(i32x4 a, i32x4 b) { return select_i(lt_i(a, b), b, a); }
     static VV_INLINE i32x4 max_i(i32x4 a, i32x4 b) { return select_i(gt_i(a, b), b, a); }
     // max(v, 0) without a compare: keep v where its sign bit is clear.
-    static VV_INLINE i32x4 max0_i(i32x4 v) { return andnot_i(_mm_srai_epi32(v, 31), v); }
+    static VV_INLINE i32x4 max0_i(i32x4 v) { return andnot_i(sign_mask_i(v), v); }
     // Low 32 bits of each lane's product: the unsigned 32 x 32 -> 64-bit multiply on lanes 0
     // and 2, then on lanes 1 and 3 (the low words do not depend on the signs).
     static VV_INLINE i32x4 mul_lo_i(i32x4 a, i32x4 b) {

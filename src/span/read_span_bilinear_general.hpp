@@ -9,19 +9,11 @@
 
 #include "access/filter_axis.hpp"
 #include "span/read_span_bilinear_setup.hpp"
+#include "wide/read4_2d.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
 namespace bilinear_general {
-
-VV_INLINE f32x4 lane(f32x4 v, int i) {
-    switch (i) {
-        case 0: return _mm_shuffle_ps(v, v, 0x00);
-        case 1: return _mm_shuffle_ps(v, v, 0x55);
-        case 2: return _mm_shuffle_ps(v, v, 0xAA);
-        default: return _mm_shuffle_ps(v, v, 0xFF);
-    }
-}
 
 // Four corners per lane, each already a sample: [corner][lane], corners top-left, top-right,
 // bottom-left, bottom-right.
@@ -35,7 +27,7 @@ template <pixel_layout L>
 VV_INLINE four_samples blend_group(const group_corners& k, f32x4 tx, f32x4 ty) {
     if constexpr (L == pixel_layout::transposed) {
         four_samples c[4];
-        for (int j = 0; j < 4; ++j) c[j] = arrange<L>(k.c[j][0], k.c[j][1], k.c[j][2], k.c[j][3]);
+        for (int j = 0; j < 4; ++j) c[j] = from_samples<L>(k.c[j][0], k.c[j][1], k.c[j][2], k.c[j][3]);
         four_samples out;
         for (int ch = 0; ch < 4; ++ch)
             out.v[ch] = lerp(lerp(c[0].v[ch], c[1].v[ch], tx), lerp(c[2].v[ch], c[3].v[ch], tx), ty);
@@ -43,40 +35,27 @@ VV_INLINE four_samples blend_group(const group_corners& k, f32x4 tx, f32x4 ty) {
     } else {
         four_samples out;
         for (int i = 0; i < 4; ++i) {
-            const f32x4 wx = lane(tx, i), wy = lane(ty, i);
+            const f32x4 wx = isa::broadcast_at(tx, i), wy = isa::broadcast_at(ty, i);
             out.v[i] = lerp(lerp(k.c[0][i], k.c[1][i], wx), lerp(k.c[2][i], k.c[3][i], wx), wy);
         }
         return out;
     }
 }
 
+// The x and y corners of a group's four lanes.
 struct group_axes {
-    i32x4 i0x, i1x, i0y, i1y;
-    f32x4 tx, ty;
+    axis_corners x, y;
 };
-
-template <address A>
-VV_INLINE group_axes axes_of(f32x4 x, f32x4 y, f32x4 w, f32x4 h, i32x4 mx, i32x4 my) {
-    using I = isa;
-    if constexpr (A == address::edge) {
-        x = I::max(I::min(x, w), I::zero());
-        y = I::max(I::min(y, h), I::zero());
-    }
-    corner_pair px = corner_index(x), py = corner_index(y);
-    index_fixup<A>(px.i0, px.i1, mx);
-    index_fixup<A>(py.i0, py.i1, my);
-    return {px.i0, px.i1, py.i0, py.i1, px.t, py.t};
-}
 
 // The sixteen corners of a group. Masked: a corner with a negative index is (0, 0, 0, 0) and
 // is not read.
 template <bool Masked>
 VV_INLINE group_corners load_corners(const image_descriptor* d, const group_axes& a) {
     alignas(16) int32_t x0[4], x1[4], y0[4], y1[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(x0), a.i0x);
-    _mm_store_si128(reinterpret_cast<__m128i*>(x1), a.i1x);
-    _mm_store_si128(reinterpret_cast<__m128i*>(y0), a.i0y);
-    _mm_store_si128(reinterpret_cast<__m128i*>(y1), a.i1y);
+    isa::store_i(x0, a.x.i0);
+    isa::store_i(x1, a.x.i1);
+    isa::store_i(y0, a.y.i0);
+    isa::store_i(y1, a.y.i1);
     auto corner = [&](int32_t x, int32_t y) {
         if (Masked && (x < 0 || y < 0)) return border_colour();
         return widen_pixel(pixel_pointer(d, pixel_offset(d, x, y)));
@@ -101,30 +80,33 @@ VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
     const f32x4 extent = load_extent(d);
     const f32x4 w = I::broadcast0(extent), h = I::broadcast1(extent);
     const i32x4 m = load_max_index(d);
-    const i32x4 mx = _mm_shuffle_epi32(m, 0x00), my = _mm_shuffle_epi32(m, 0x55);
+    const i32x4 mx = I::broadcast_i<0>(m), my = I::broadcast_i<1>(m);
     const f32x4 ox = I::broadcast0(c.origin), oy = I::broadcast1(c.origin);
     const f32x4 sx = I::broadcast0(c.step), sy = I::broadcast1(c.step);
     const f32x4 step4 = lane_step(d);
     f32x4 k = first_group_indices(d, c.start);
     auto axes = [&] {
-        return axes_of<A>(span_positions(ox, sx, k), span_positions(oy, sy, k), w, h, mx, my);
+        // No guard: under clamp and clamp to edge it changes nothing.
+        using S = sampler<A, false>;
+        return group_axes{axis_corners_of<S>(span_positions(ox, sx, k), w, mx),
+                          axis_corners_of<S>(span_positions(oy, sy, k), h, my)};
     };
 
     if constexpr (A == address::edge) {
         for (uintptr_t g = 0; g < c.groups; ++g) {
             const group_axes a = axes();
-            c.dst.store(g, blend_group<L>(load_corners<false>(d, a), a.tx, a.ty));
+            c.dst.store(g, blend_group<L>(load_corners<false>(d, a), a.x.t, a.y.t));
             k = I::add(k, step4);
         }
     } else {
         // Lane classes after the marking: wholly outside (both x or both y indices negative),
         // inside (no negative index).
         auto wholly_outside = [](const group_axes& a) {
-            const i32x4 out = I::or_i(I::and_i(a.i0x, a.i1x), I::and_i(a.i0y, a.i1y));
+            const i32x4 out = I::or_i(I::and_i(a.x.i0, a.x.i1), I::and_i(a.y.i0, a.y.i1));
             return I::sign_bits_i(out) == 0xF;
         };
         auto inside = [](const group_axes& a) {
-            return I::sign_bits_i(I::or_i(I::or_i(a.i0x, a.i1x), I::or_i(a.i0y, a.i1y))) == 0;
+            return I::sign_bits_i(I::or_i(I::or_i(a.x.i0, a.x.i1), I::or_i(a.y.i0, a.y.i1))) == 0;
         };
         uintptr_t g = 0;
         group_axes a = axes();
@@ -133,7 +115,7 @@ VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
             k = I::add(k, step4);
             if (g < c.groups) a = axes();
         };
-        auto masked = [&] { c.dst.store(g, blend_group<L>(load_corners<true>(d, a), a.tx, a.ty)); };
+        auto masked = [&] { c.dst.store(g, blend_group<L>(load_corners<true>(d, a), a.x.t, a.y.t)); };
         while (g < c.groups && wholly_outside(a)) {
             store_border_group(c.dst, g);
             next();
@@ -143,7 +125,7 @@ VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
             next();
         }
         while (g < c.groups && inside(a)) {
-            c.dst.store(g, blend_group<L>(load_corners<false>(d, a), a.tx, a.ty));
+            c.dst.store(g, blend_group<L>(load_corners<false>(d, a), a.x.t, a.y.t));
             next();
         }
         while (g < c.groups && !wholly_outside(a)) {
@@ -206,8 +188,8 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
             p.i0 = I::max0_i(I::min_i(p.i0, max_x));
             p.i1 = I::max0_i(I::min_i(p.i1, max_x));
             alignas(16) int32_t c0[4], c1[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(c0), p.i0);
-            _mm_store_si128(reinterpret_cast<__m128i*>(c1), p.i1);
+            I::store_i(c0, p.i0);
+            I::store_i(c1, p.i1);
             const bool unblended = unblended_ok && I::sign_bits(I::eq(p.t, I::zero())) == 0xF;
             auto row_values = [&](const uint8_t* row) {
                 f32x4 s[4];
@@ -216,13 +198,13 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
                     if (unblended || transposed) {
                         s[i] = left;
                     } else {
-                        s[i] = lerp(left, widen_pixel(row + uintptr_t(c1[i]) * 8u), bilinear_general::lane(p.t, i));
+                        s[i] = lerp(left, widen_pixel(row + uintptr_t(c1[i]) * 8u), I::broadcast_at(p.t, i));
                     }
                 }
-                four_samples v = arrange<L>(s[0], s[1], s[2], s[3]);
+                four_samples v = from_samples<L>(s[0], s[1], s[2], s[3]);
                 if constexpr (transposed) {
                     if (!unblended) {
-                        const four_samples r = arrange<L>(widen_pixel(row + uintptr_t(c1[0]) * 8u),
+                        const four_samples r = from_samples<L>(widen_pixel(row + uintptr_t(c1[0]) * 8u),
                                                           widen_pixel(row + uintptr_t(c1[1]) * 8u),
                                                           widen_pixel(row + uintptr_t(c1[2]) * 8u),
                                                           widen_pixel(row + uintptr_t(c1[3]) * 8u));

@@ -3,6 +3,9 @@
 // corner stride) after the previous sample's. Pass 1 stores the top row's values; pass 2 reads
 // them back and blends the bottom row in, so no buffer of its own is needed however long the
 // span. The callers have checked that every corner the passes read lies inside the image.
+//
+// Alpha of the transposed groups, one rule for both passes and every stride: a copy carries the
+// widened pixels' 1.0, an x blend carries constant_block_a's `ones` (which holds 1.0).
 #pragma once
 
 #include "access/filter_axis.hpp"
@@ -15,7 +18,7 @@ struct row_pass_geometry {
     uintptr_t stride;      // bytes from one sample's corner to the next (wrapping arithmetic)
     bool blend_x;          // the origin's x weight is not 0: read and blend the pixel pairs
     f32x4 tx;              // broadcast x weight
-    f32x4 ones;            // constant block A's ones: alpha of blended transposed groups
+    f32x4 blend_alpha;     // constant_block_a's ones: alpha of x-blended transposed groups
 };
 
 // The four samples of one group on one row: the pixel at each left corner made into a sample,
@@ -27,29 +30,21 @@ VV_INLINE four_samples row_group_values(const uint8_t* p, const row_pass_geometr
         // One pixel per sample rightward: the group's corners are the run of pixels a .. a + 3
         // (copy) or a .. a + 4 (blend), read as runs; the same values as pixel by pixel.
         if (!geo.blend_x) return pixel_run<L>(p, I::splat(1.0f));
-        const f32x4 l01 = I::loadu(p), l23 = I::loadu(p + 16);
-        const f32x4 r01 = I::loadu(p + 8), r23 = I::loadu(p + 24);
         if constexpr (L == pixel_layout::transposed) {
-            const f32x4 lr = _mm_shuffle_ps(l01, l23, _MM_SHUFFLE(2, 0, 2, 0));
-            const f32x4 lg = _mm_shuffle_ps(l01, l23, _MM_SHUFFLE(3, 1, 3, 1));
-            const f32x4 rr = _mm_shuffle_ps(r01, r23, _MM_SHUFFLE(2, 0, 2, 0));
-            const f32x4 rg = _mm_shuffle_ps(r01, r23, _MM_SHUFFLE(3, 1, 3, 1));
-            return {{lerp(lr, rr, geo.tx), lerp(lg, rg, geo.tx), I::zero(), geo.ones}};
+            return from_channels<L>(lerp(run_channels(p), run_channels(p + 8), geo.tx), geo.blend_alpha);
         } else {
-            // Two samples' (R, G) per vector, then widened with (0.0, 1.0).
-            const f32x4 b01 = lerp(l01, r01, geo.tx), b23 = lerp(l23, r23, geo.tx);
-            const f32x4 fill = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
-            return {{I::low_halves(b01, fill), I::high_halves(b01, fill), I::low_halves(b23, fill),
-                     I::high_halves(b23, fill)}};
+            // Two samples' (R, G) per vector, then widened.
+            const f32x4 b01 = lerp(I::loadu(p), I::loadu(p + 8), geo.tx);
+            const f32x4 b23 = lerp(I::loadu(p + 16), I::loadu(p + 24), geo.tx);
+            return widen_pairs(b01, b23);
         }
     }
     const uint8_t* q[4] = {p, p + geo.stride, p + 2 * geo.stride, p + 3 * geo.stride};
-    if (!geo.blend_x) return arrange<L>(widen_pixel(q[0]), widen_pixel(q[1]), widen_pixel(q[2]), widen_pixel(q[3]));
+    if (!geo.blend_x) return from_samples<L>(widen_pixel(q[0]), widen_pixel(q[1]), widen_pixel(q[2]), widen_pixel(q[3]));
     if constexpr (L == pixel_layout::transposed) {
-        f32x4 p0 = I::loadu(q[0]), p1 = I::loadu(q[1]), p2 = I::loadu(q[2]), p3 = I::loadu(q[3]);
         // Rows become left R, left G, right R, right G.
-        _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-        return {{lerp(p0, p2, geo.tx), lerp(p1, p3, geo.tx), I::zero(), geo.ones}};
+        const four_samples t = from_samples<L>(I::loadu(q[0]), I::loadu(q[1]), I::loadu(q[2]), I::loadu(q[3]));
+        return from_channels<L>(lerp(channels{t.v[0], t.v[1]}, channels{t.v[2], t.v[3]}, geo.tx), geo.blend_alpha);
     } else {
         return {{lerp_pixel_pair(q[0], geo.tx), lerp_pixel_pair(q[1], geo.tx), lerp_pixel_pair(q[2], geo.tx),
                  lerp_pixel_pair(q[3], geo.tx)}};

@@ -77,7 +77,7 @@ VV_INLINE void bilinear_row_span(const bilinear_span<A, L>& c) {
         geo.stride = uintptr_t(intptr_t(c.qx)) * 8u;
         geo.blend_x = c.ex != 0;
         geo.tx = c.tx;
-        geo.ones = constant_a(c.d, constant_a_ones);
+        geo.blend_alpha = constant_a(c.d, constant_a_ones);
         row_pass_top(c.dst, inner, g, geo, top_outside);
         if (two_rows) {
             // The bottom row is the next row; under clamp to border it may lie outside, and is

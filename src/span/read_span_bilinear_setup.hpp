@@ -5,6 +5,7 @@
 
 #include "access/read_bilinear.hpp"
 #include "span/span_contract.hpp"
+#include "wide/read4_2d.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
@@ -40,7 +41,7 @@ struct bilinear_span {
     VV_INLINE f32x4 read_on_row(int32_t index) const {
         using I = isa;
         const f32x4 x = I::add(origin, I::mul(step, I::splat(float(index))));
-        return read_bilinear_2d<S>(d, _mm_move_ss(origin, x));
+        return read_bilinear_2d<S>(d, I::with_lane0(origin, x));
     }
 
     VV_INLINE void fill(uintptr_t from, uintptr_t to, f32x4 sample) const {

@@ -72,7 +72,7 @@ VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
         geo.stride = uintptr_t(intptr_t(c.qx)) * 8u + uintptr_t(intptr_t(c.qy)) * uintptr_t(c.d->row_pitch);
         geo.blend_x = c.ex != 0;
         geo.tx = c.tx;
-        geo.ones = constant_a(c.d, constant_a_ones);
+        geo.blend_alpha = constant_a(c.d, constant_a_ones);
         row_pass_top(c.dst, inner, g, geo, false);
         if (c.ey != 0) {
             geo.first += uintptr_t(c.d->row_pitch);

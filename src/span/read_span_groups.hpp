@@ -3,6 +3,7 @@
 #pragma once
 
 #include "span/span_contract.hpp"
+#include "wide/read4_2d.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 

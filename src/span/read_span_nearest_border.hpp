@@ -5,8 +5,9 @@
 // all border colour. Every other span is computed group by group in place, with no call.
 #pragma once
 
-#include "span/fill.hpp"
+#include "simd/fill.hpp"
 #include "span/span_contract.hpp"
+#include "wide/read4_2d.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
@@ -30,14 +31,14 @@ VV_INLINE four_samples general_group(const image_descriptor* d, f32x4 u, f32x4 v
     const i32x4 iy = I::or_i(I::trunc(v), I::as_i(I::or_(I::lt(v, I::zero()), I::le(h, v))));
     const int outside = I::sign_bits_i(I::or_i(ix, iy));
     alignas(16) int32_t x[4], y[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(x), ix);
-    _mm_store_si128(reinterpret_cast<__m128i*>(y), iy);
+    I::store_i(x, ix);
+    I::store_i(y, iy);
     if (outside == 0) {
         const i32x4 run = I::eq_i(I::sub_i(ix, lanes), I::splat_i(x[0]));
         const i32x4 row = I::eq_i(iy, I::splat_i(y[0]));
         if (I::sign_bits_i(I::and_i(run, row)) == 0xF)
             return pixel_run<L>(pixel_pointer(d, pixel_offset(d, x[0], y[0])), ones);
-        return arrange<L>(widen_pixel(pixel_pointer(d, pixel_offset(d, x[0], y[0]))),
+        return from_samples<L>(widen_pixel(pixel_pointer(d, pixel_offset(d, x[0], y[0]))),
                           widen_pixel(pixel_pointer(d, pixel_offset(d, x[1], y[1]))),
                           widen_pixel(pixel_pointer(d, pixel_offset(d, x[2], y[2]))),
                           widen_pixel(pixel_pointer(d, pixel_offset(d, x[3], y[3]))));
@@ -45,7 +46,7 @@ VV_INLINE four_samples general_group(const image_descriptor* d, f32x4 u, f32x4 v
     f32x4 s[4];
     for (int i = 0; i < 4; ++i)
         s[i] = (outside >> i & 1) ? border_colour() : widen_pixel(pixel_pointer(d, pixel_offset(d, x[i], y[i])));
-    return arrange<L>(s[0], s[1], s[2], s[3]);
+    return from_samples<L>(s[0], s[1], s[2], s[3]);
 }
 
 }  // namespace nearest_span
@@ -158,8 +159,7 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
                 }
                 if (g < groups) {
                     if (nearest_span::at_or_right_of_zero(x) == 0xF) {
-                        f32x4 m = I::min(x, _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1)));
-                        m = I::min(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+                        const f32x4 m = I::min_across(x);
                         const f32x4 span = I::mul(I::sub(I::add(w, I::splat(0.5f)), m), I::splat(0.25f));
                         const i32x4 nv = I::trunc(span);
                         int64_t run = (I::sign_bits(I::lt(I::zero(), I::to_float(nv))) & 1) ? I::lane0(nv) : 0;

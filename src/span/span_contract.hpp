@@ -8,9 +8,8 @@
 
 #include <stdint.h>
 
-#include "access/axis.hpp"
 #include "access/descriptor.hpp"
-#include "wide/read4_2d.hpp"
+#include "access/samples.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
@@ -57,8 +56,8 @@ struct span_destination<pixel_layout::transposed> {
     }
     // Channel c of the sample fills the group's four floats of array c.
     VV_INLINE void store_everywhere(uintptr_t g, f32x4 sample) const {
-        store(g, four_samples{{_mm_shuffle_ps(sample, sample, 0x00), _mm_shuffle_ps(sample, sample, 0x55),
-                               _mm_shuffle_ps(sample, sample, 0xAA), _mm_shuffle_ps(sample, sample, 0xFF)}});
+        store(g, four_samples{{isa::broadcast<0>(sample), isa::broadcast<1>(sample), isa::broadcast<2>(sample),
+                               isa::broadcast<3>(sample)}});
     }
 };
 
@@ -99,30 +98,6 @@ VV_INLINE f32x4 lane_step(const image_descriptor* d) { return constant_a(d, cons
 // origin + step * k on one axis, the operands already broadcast.
 VV_INLINE f32x4 span_positions(f32x4 origin, f32x4 step, f32x4 k) {
     return isa::add(origin, isa::mul(step, k));
-}
-
-// Four samples, one per lane, in the layout's order: plain as they are, transposed as R, G, B
-// and A vectors.
-template <pixel_layout L>
-VV_INLINE four_samples arrange(f32x4 s0, f32x4 s1, f32x4 s2, f32x4 s3) {
-    if constexpr (L == pixel_layout::transposed) _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-    return {{s0, s1, s2, s3}};
-}
-
-// Four consecutive pixels as one run of 32 bytes (no alignment assumed), made into samples:
-// (R, G, 0.0, 1.0) each; transposed, A is the vector `ones` as given.
-template <pixel_layout L>
-VV_INLINE four_samples pixel_run(const uint8_t* first, f32x4 ones) {
-    const f32x4 a = isa::loadu(first), b = isa::loadu(first + 16);
-    if constexpr (L == pixel_layout::transposed) {
-        return {{_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)),
-                 isa::zero(), ones}};
-    } else {
-        (void)ones;
-        const f32x4 fill = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
-        return {{isa::low_halves(a, fill), isa::high_halves(a, fill), isa::low_halves(b, fill),
-                 isa::high_halves(b, fill)}};
-    }
 }
 
 // Last requested index: start_index + sample_count - 1 in 32-bit wrapping arithmetic.

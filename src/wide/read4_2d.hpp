@@ -19,11 +19,6 @@
 
 namespace velvane::VELVANE_TIER_NS {
 
-// Plain layout: samples 0-3. Transposed layout: channels R, G, B, A, lane i for sample i.
-struct four_samples {
-    f32x4 v[4];
-};
-
 namespace read4_detail {
 
 using I = isa;
@@ -32,57 +27,6 @@ template <int K>
 struct lane_k {
     static constexpr int value = K;
 };
-
-// R and G of four samples.
-struct channels {
-    f32x4 r, g;
-};
-
-VV_INLINE channels lerp(const channels& p, const channels& q, f32x4 t) {
-    return {velvane::VELVANE_TIER_NS::lerp(p.r, q.r, t), velvane::VELVANE_TIER_NS::lerp(p.g, q.g, t)};
-}
-
-// Even and odd floats of 32 bytes (four pixels given as two pixel pairs).
-VV_INLINE channels deinterleave(f32x4 pixels01, f32x4 pixels23) {
-    return {I::shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(pixels01, pixels23),
-            I::shuffle<_MM_SHUFFLE(3, 1, 3, 1)>(pixels01, pixels23)};
-}
-
-// Four consecutive pixels at `p`: exactly 32 bytes, no alignment needed.
-VV_INLINE channels load_run4(const uint8_t* p) { return deinterleave(I::loadu(p), I::loadu(p + 16)); }
-
-// Four separately addressed pixels, one 8-byte load each.
-VV_INLINE channels load_pixels(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3) {
-    return deinterleave(I::low_halves(I::load8(p0), I::load8(p1)), I::low_halves(I::load8(p2), I::load8(p3)));
-}
-
-// The four samples of a 4 x 4 block transposed: samples <-> channels.
-VV_INLINE four_samples transpose(f32x4 s0, f32x4 s1, f32x4 s2, f32x4 s3) {
-    const f32x4 t0 = I::interleave_lo(s0, s1), t1 = I::interleave_lo(s2, s3);
-    const f32x4 t2 = I::interleave_hi(s0, s1), t3 = I::interleave_hi(s2, s3);
-    return {{I::low_halves(t0, t1), I::high_halves(t0, t1), I::low_halves(t2, t3), I::high_halves(t2, t3)}};
-}
-
-// The result of R and G channel vectors: plain samples (R, G, 0.0, 1.0), or the channels with
-// B = 0.0 and the given alpha.
-template <pixel_layout L>
-VV_INLINE four_samples from_channels(const channels& c, f32x4 alpha) {
-    if constexpr (L == pixel_layout::plain) {
-        (void)alpha;
-        const f32x4 fill = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
-        const f32x4 rg01 = I::interleave_lo(c.r, c.g), rg23 = I::interleave_hi(c.r, c.g);
-        return {{I::low_halves(rg01, fill), I::high_halves(rg01, fill), I::low_halves(rg23, fill),
-                 I::high_halves(rg23, fill)}};
-    } else {
-        return {{c.r, c.g, I::zero(), alpha}};
-    }
-}
-
-template <pixel_layout L>
-VV_INLINE four_samples from_samples(f32x4 s0, f32x4 s1, f32x4 s2, f32x4 s3) {
-    if constexpr (L == pixel_layout::plain) return {{s0, s1, s2, s3}};
-    else return transpose(s0, s1, s2, s3);
-}
 
 // Alpha of a run path: the transposed layout copies constant_block_a's `ones`.
 template <pixel_layout L>
@@ -104,10 +48,8 @@ VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y)
     const nearest_indices ny = nearest_index<S>(pixel_coord<S>(y, wy), wy);
     const i32x4 ix = nx.index, iy = ny.index;
     const uint8_t* base = pixel_pointer(d, 0);
-    const auto at = [&](auto k) VV_INLINE_LAMBDA {
-        constexpr int K = decltype(k)::value;
-        return base + pixel_offset(d, I::lane<K>(ix), I::lane<K>(iy));
-    };
+    const lane_offsets offset = pixel_offsets(d, ix, iy);
+    const auto at = [&](auto k) VV_INLINE_LAMBDA { return base + offset.at[decltype(k)::value]; };
 
     if constexpr (S::mode == address::clamp) {
         const int outside = nx.outside_lanes | ny.outside_lanes;
@@ -125,19 +67,11 @@ VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y)
     // lanes at consecutive columns reads only pixels of that row.
     const i32x4 ix0 = I::broadcast_i<0>(ix);
     if (all_lanes(I::eq_i(iy, I::broadcast_i<0>(iy))) &&
-        all_lanes(I::eq_i(I::sub_i(ix, _mm_setr_epi32(0, 1, 2, 3)), ix0))) {
-        const uint8_t* p = at(lane_k<0>{});
-        if constexpr (L == pixel_layout::transposed) {
-            return from_channels<L>(load_run4(p), run_alpha<L>(d));
-        } else {
-            const f32x4 fill = _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f);
-            const f32x4 p01 = I::loadu(p), p23 = I::loadu(p + 16);
-            return {{I::low_halves(p01, fill), I::high_halves(p01, fill), I::low_halves(p23, fill),
-                     I::high_halves(p23, fill)}};
-        }
+        all_lanes(I::eq_i(I::sub_i(ix, I::lane_numbers()), ix0))) {
+        return pixel_run<L>(at(lane_k<0>{}), run_alpha<L>(d));
     }
     if constexpr (L == pixel_layout::transposed) {
-        return from_channels<L>(load_pixels(at(lane_k<0>{}), at(lane_k<1>{}), at(lane_k<2>{}), at(lane_k<3>{})),
+        return from_channels<L>(pixel_channels(at(lane_k<0>{}), at(lane_k<1>{}), at(lane_k<2>{}), at(lane_k<3>{})),
                                 I::splat(1.0f));
     } else {
         return {{widen_pixel(at(lane_k<0>{})), widen_pixel(at(lane_k<1>{})), widen_pixel(at(lane_k<2>{})),
@@ -148,27 +82,10 @@ VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y)
 // ---------------------------------------------------------------------------------------------
 // Bilinear
 
-// One axis of four lanes: weights, indices after the fix-up and the memory guard, and the lanes
-// that collapse after the fix-up (which the skip decision counts).
-struct axis4 {
-    f32x4 t;
-    i32x4 i0, i1;
-    int collapsed;
-};
-
-template <class S>
-VV_INLINE axis4 axis_of(f32x4 c, f32x4 w, i32x4 m) {
-    corner_pair p = corner_index(pixel_coord<S>(c, w));
-    index_fixup<S::mode>(p.i0, p.i1, m);
-    const int collapsed = I::sign_bits_i(I::eq_i(p.i0, p.i1));
-    index_guard<S::mode>(p.i0, p.i1, m);
-    return {p.t, p.i0, p.i1, collapsed};
-}
-
 // Under clamp, with some corner outside: each lane's corners as whole samples, a corner with a
 // negative index being the border colour, not read.
 template <class S, pixel_layout L>
-VV_INLINE four_samples border_gather(const image_descriptor* d, const axis4& ax, const axis4& ay,
+VV_INLINE four_samples border_gather(const image_descriptor* d, const axis_corners& ax, const axis_corners& ay,
                                      bool skip_x, bool skip_y) {
     const uint8_t* base = pixel_pointer(d, 0);
     const auto lane = [&](auto k) VV_INLINE_LAMBDA {
@@ -181,26 +98,23 @@ VV_INLINE four_samples border_gather(const image_descriptor* d, const axis4& ax,
         };
         const auto row = [&](int32_t cy) VV_INLINE_LAMBDA {
             const f32x4 p = corner(x0, cy);
-            return skip_x ? p : velvane::VELVANE_TIER_NS::lerp(p, corner(x1, cy), tx);
+            return skip_x ? p : lerp(p, corner(x1, cy), tx);
         };
         const f32x4 top = row(y0);
-        return skip_y ? top : velvane::VELVANE_TIER_NS::lerp(top, row(y1), ty);
+        return skip_y ? top : lerp(top, row(y1), ty);
     };
     return from_samples<L>(lane(lane_k<0>{}), lane(lane_k<1>{}), lane(lane_k<2>{}), lane(lane_k<3>{}));
 }
 
 // Every lane's own corners, one 8-byte load each.
 template <pixel_layout L>
-VV_INLINE four_samples gather(const image_descriptor* d, const axis4& ax, const axis4& ay, bool skip_x,
+VV_INLINE four_samples gather(const image_descriptor* d, const axis_corners& ax, const axis_corners& ay, bool skip_x,
                               bool skip_y) {
     const uint8_t* base = pixel_pointer(d, 0);
     const auto row = [&](i32x4 iy) VV_INLINE_LAMBDA {
-        const auto at = [&](i32x4 ix, auto k) VV_INLINE_LAMBDA {
-            constexpr int K = decltype(k)::value;
-            return base + pixel_offset(d, I::lane<K>(ix), I::lane<K>(iy));
-        };
         const auto pixels = [&](i32x4 ix) VV_INLINE_LAMBDA {
-            return load_pixels(at(ix, lane_k<0>{}), at(ix, lane_k<1>{}), at(ix, lane_k<2>{}), at(ix, lane_k<3>{}));
+            const lane_offsets o = pixel_offsets(d, ix, iy);
+            return pixel_channels(base + o.at[0], base + o.at[1], base + o.at[2], base + o.at[3]);
         };
         const channels p = pixels(ax.i0);
         return skip_x ? p : lerp(p, pixels(ax.i1), ax.t);
@@ -215,8 +129,8 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
     // Read by every member: the guard and the run extent check need it (the host fills it for
     // every image).
     const i32x4 m = load_max_index(d);
-    const axis4 ax = axis_of<S>(x, I::broadcast0(extent), I::broadcast_i<0>(m));
-    const axis4 ay = axis_of<S>(y, I::broadcast1(extent), I::broadcast_i<1>(m));
+    const axis_corners ax = axis_corners_of<S>(x, I::broadcast0(extent), I::broadcast_i<0>(m));
+    const axis_corners ay = axis_corners_of<S>(y, I::broadcast1(extent), I::broadcast_i<1>(m));
     const bool skip_x = ax.collapsed == 0xF, skip_y = ay.collapsed == 0xF;
 
     if constexpr (S::mode == address::clamp) {
@@ -240,20 +154,21 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
         if (all_lanes(I::and_i(I::eq_i(c0, x0), I::eq_i(c1, x1)))) {
             if (first <= last - (skip_x ? 3 : 4)) {
                 const auto row = [&](const uint8_t* p) VV_INLINE_LAMBDA {
-                    const channels left = load_run4(p);
+                    const channels left = run_channels(p);
                     // Lane i blends pixels i and i + 1: the run shifted by one pixel.
-                    return skip_x ? left : lerp(left, load_run4(p + 8), ax.t);
+                    return skip_x ? left : lerp(left, run_channels(p + 8), ax.t);
                 };
                 const channels top = row(top_row);
                 return from_channels<L>(skip_y ? top : lerp(top, row(bottom_row), ay.t), run_alpha<L>(d));
             }
         } else if (all_lanes(I::and_i(I::and_i(I::eq_i(I::sub_i(c0, lane_index), x0),
                                                 I::eq_i(I::sub_i(c1, lane_index), x1)),
-                                      I::eq_i(ax.i1, I::sub_i(ax.i0, _mm_set1_epi32(-1)))))) {
+                                      I::eq_i(ax.i1, I::sub_i(ax.i0, I::splat_i(-1)))))) {
             if (first <= last - 7) {
                 // Eight pixels: lane i's corners are pixels 2i and 2i + 1, the 16 bytes at 16i.
                 const auto row = [&](const uint8_t* p) VV_INLINE_LAMBDA {
-                    const four_samples q = transpose(I::loadu(p), I::loadu(p + 16), I::loadu(p + 32), I::loadu(p + 48));
+                    const four_samples q = from_samples<pixel_layout::transposed>(
+                        I::loadu(p), I::loadu(p + 16), I::loadu(p + 32), I::loadu(p + 48));
                     return lerp(channels{q.v[0], q.v[1]}, channels{q.v[2], q.v[3]}, ax.t);
                 };
                 const channels top = row(top_row);

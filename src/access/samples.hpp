@@ -1,0 +1,80 @@
+// Samples and their layouts: a stored pixel (R, G) widened to a sample (R, G, 0.0, 1.0), the
+// four-sample value of the multi-sample reads in either layout, the R and G channel vectors of
+// four samples, and the conversions between them. Only bits move here: no arithmetic touches a
+// channel.
+#pragma once
+
+#include "access/sampler.hpp"
+#include "simd/isa.hpp"
+
+namespace velvane::VELVANE_TIER_NS {
+
+// Four samples. Plain layout: samples 0-3. Transposed layout: channels R, G, B, A, lane i for
+// sample i.
+struct four_samples {
+    f32x4 v[4];
+};
+
+// R and G of four samples, lane i for sample i.
+struct channels {
+    f32x4 r, g;
+};
+
+// A stored pixel (R, G) becomes (R, G, +0.0, 1.0) bit for bit.
+VV_INLINE f32x4 widen_pixel(const void* p) { return isa::or_(isa::load8(p), isa::alpha_one()); }
+
+VV_INLINE f32x4 border_colour() { return isa::zero(); }
+
+// The channels of four pixels given as two pixel pairs (R0, G0, R1, G1), (R2, G2, R3, G3).
+VV_INLINE channels split_channels(f32x4 pixels01, f32x4 pixels23) {
+    return {isa::even_lanes(pixels01, pixels23), isa::odd_lanes(pixels01, pixels23)};
+}
+
+// The channels of four consecutive pixels at `p`: exactly 32 bytes, no alignment needed.
+VV_INLINE channels run_channels(const uint8_t* p) { return split_channels(isa::loadu(p), isa::loadu(p + 16)); }
+
+// The channels of four separately addressed pixels, one 8-byte load each.
+VV_INLINE channels pixel_channels(const uint8_t* p0, const uint8_t* p1, const uint8_t* p2, const uint8_t* p3) {
+    return split_channels(isa::low_halves(isa::load8(p0), isa::load8(p1)),
+                          isa::low_halves(isa::load8(p2), isa::load8(p3)));
+}
+
+// Plain samples 0-3 from two pixel pairs (R0, G0, R1, G1), (R2, G2, R3, G3): each widened.
+VV_INLINE four_samples widen_pairs(f32x4 pixels01, f32x4 pixels23) {
+    const f32x4 fill = isa::ba_fill();
+    return {{isa::low_halves(pixels01, fill), isa::high_halves(pixels01, fill), isa::low_halves(pixels23, fill),
+             isa::high_halves(pixels23, fill)}};
+}
+
+// Four samples in the layout's order: plain as they are, transposed as R, G, B, A vectors.
+template <pixel_layout L>
+VV_INLINE four_samples from_samples(f32x4 s0, f32x4 s1, f32x4 s2, f32x4 s3) {
+    if constexpr (L == pixel_layout::transposed) isa::transpose(s0, s1, s2, s3);
+    return {{s0, s1, s2, s3}};
+}
+
+// Four samples from their R and G channels: plain (R, G, 0.0, 1.0) each, or the channels with
+// B = 0.0 and the given alpha.
+template <pixel_layout L>
+VV_INLINE four_samples from_channels(const channels& c, f32x4 alpha) {
+    if constexpr (L == pixel_layout::plain) {
+        (void)alpha;
+        return widen_pairs(isa::interleave_lo(c.r, c.g), isa::interleave_hi(c.r, c.g));
+    } else {
+        return {{c.r, c.g, isa::zero(), alpha}};
+    }
+}
+
+// Four consecutive pixels at `first` (32 bytes, no alignment assumed) as samples; in the
+// transposed layout A is `alpha` as given.
+template <pixel_layout L>
+VV_INLINE four_samples pixel_run(const uint8_t* first, f32x4 alpha) {
+    if constexpr (L == pixel_layout::transposed) {
+        return from_channels<L>(run_channels(first), alpha);
+    } else {
+        (void)alpha;
+        return widen_pairs(isa::loadu(first), isa::loadu(first + 16));
+    }
+}
+
+}  // namespace velvane::VELVANE_TIER_NS

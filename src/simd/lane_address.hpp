@@ -1,0 +1,78 @@
+// Per-lane byte offsets and addresses of pixels from index vectors and pitches, in the build's
+// address width. Two forms, which agree for every index from 0 to max_index while each pitch is
+// below 2^32:
+// - offsets_of(): each index sign-extended and multiplied by the whole pitch (x86-64), or modulo
+//   2^32 with the pitch's low word (32-bit build), exactly as one pixel's scalar offset;
+// - scale_index(): each index taken as an unsigned 32-bit number times the low 32 bits of the
+//   pitch, kept in vector registers (x86-64: the full 64-bit products; 32-bit build: modulo 2^32).
+#pragma once
+
+#include "simd/isa.hpp"
+
+namespace velvane::VELVANE_TIER_NS {
+
+// Four byte offsets or addresses, lane i in at[i].
+struct lane_offsets {
+    uintptr_t at[4];
+};
+
+// 8 x_i + y_i * row_pitch of each lane, as a single pixel's offset is formed.
+VV_INLINE lane_offsets offsets_of(i32x4 x, i32x4 y, uintptr_t row_pitch) {
+    const auto one = [&](int32_t xi, int32_t yi) VV_INLINE_LAMBDA {
+        return uintptr_t(intptr_t(xi)) * 8u + uintptr_t(intptr_t(yi)) * row_pitch;
+    };
+    return {{one(isa::lane<0>(x), isa::lane<0>(y)), one(isa::lane<1>(x), isa::lane<1>(y)),
+             one(isa::lane<2>(x), isa::lane<2>(y)), one(isa::lane<3>(x), isa::lane<3>(y))}};
+}
+
+// 8 x_i of each lane, x_i sign-extended.
+VV_INLINE lane_offsets column_offsets(i32x4 x) {
+    alignas(16) int32_t i[4];
+    isa::store_i(i, x);
+    return {{uintptr_t(intptr_t(i[0]) * 8), uintptr_t(intptr_t(i[1]) * 8), uintptr_t(intptr_t(i[2]) * 8),
+             uintptr_t(intptr_t(i[3]) * 8)}};
+}
+
+#if defined(__x86_64__)
+// Four 64-bit lanes: lanes 0-1 in lo, lanes 2-3 in hi.
+struct addrx4 {
+    i32x4 lo, hi;
+};
+// index_i (unsigned 32-bit) x the low 32 bits of pitch_i, each lane a full 64-bit product.
+VV_INLINE addrx4 scale_index(i32x4 index, i32x4 pitch) {
+    const i32x4 even = _mm_mul_epu32(index, pitch);
+    const i32x4 odd = _mm_mul_epu32(_mm_srli_epi64(index, 32), pitch);
+    return {_mm_unpacklo_epi64(even, odd), _mm_unpackhi_epi64(even, odd)};
+}
+// a + base in every lane.
+VV_INLINE addrx4 add_base(addrx4 a, const void* base) {
+    const i32x4 b = _mm_set1_epi64x(int64_t(uintptr_t(base)));
+    return {_mm_add_epi64(a.lo, b), _mm_add_epi64(a.hi, b)};
+}
+// a + b lane by lane, as four scalars.
+VV_INLINE lane_offsets lane_sum(addrx4 a, addrx4 b) {
+    lane_offsets r;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[0]), _mm_add_epi64(a.lo, b.lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[2]), _mm_add_epi64(a.hi, b.hi));
+    return r;
+}
+#else
+// Four 32-bit address lanes.
+struct addrx4 {
+    i32x4 v;
+};
+// index_i x pitch_i modulo 2^32.
+VV_INLINE addrx4 scale_index(i32x4 index, i32x4 pitch) { return {isa::mul_lo_i(index, pitch)}; }
+// a + base in every lane.
+VV_INLINE addrx4 add_base(addrx4 a, const void* base) {
+    return {isa::add_i(a.v, isa::splat_i(int32_t(uintptr_t(base))))};
+}
+// a + b lane by lane, as four scalars.
+VV_INLINE lane_offsets lane_sum(addrx4 a, addrx4 b) {
+    lane_offsets r;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[0]), isa::add_i(a.v, b.v));
+    return r;
+}
+#endif
+
+}  // namespace velvane::VELVANE_TIER_NS

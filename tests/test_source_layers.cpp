@@ -1,0 +1,103 @@
+// Layering of the library's sources: only the tier layer (src/simd) and the calling-shape
+// adapters (src/abi) name an intrinsic, an intrinsic header, a raw vector type or a macro that
+// selects a tier. Everything above them is written against the tier layer's vocabulary, so a
+// kernel reads the same in every tier. This is a scan of the source files, not of the library.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path source_root = fs::path(VELVANE_SOURCE_ROOT) / "src";
+
+// Intrinsics (_mm*, _MM_*, __builtin_ia32*), their headers, raw vector types (__m64, __m128,
+// __m128i, __m256 ...) and the tier-selection macros. VELVANE_TIER_NS and VELVANE_TIER_TAG are
+// plumbing every layer may use.
+const std::regex tier_only(
+    R"(\b_mm\w*|\b_MM_\w+|__builtin_ia32\w*|\b__m(64|128|256|512)\w*|\w*intrin\.h|)"
+    R"(\bVELVANE_TIER_(SSE3|SSE41|AVX10)\b)");
+
+struct hit {
+    std::string where;  // file:line
+    std::string text;
+};
+
+std::vector<hit> hits_in(const fs::path& file) {
+    std::vector<hit> found;
+    std::ifstream in(file);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        std::smatch m;
+        if (std::regex_search(line, m, tier_only))
+            found.push_back({fs::relative(file, source_root).string() + ":" + std::to_string(n), m.str()});
+    }
+    return found;
+}
+
+bool in_tier_layer(const fs::path& file) {
+    const std::string top = fs::relative(file, source_root).begin()->string();
+    return top == "simd" || top == "abi";
+}
+
+std::vector<fs::path> source_files() {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(source_root))
+        if (e.is_regular_file() && (e.path().extension() == ".hpp" || e.path().extension() == ".cpp"))
+            files.push_back(e.path());
+    return files;
+}
+
+TEST(SourceLayers, NoIntrinsicOrTierMacroAboveTheTierLayer) {
+    const std::vector<fs::path> files = source_files();
+    ASSERT_FALSE(files.empty()) << "no sources under " << source_root;
+    std::ostringstream report;
+    int upper = 0, lower_hits = 0;
+    for (const fs::path& f : files) {
+        const std::vector<hit> h = hits_in(f);
+        if (in_tier_layer(f)) {
+            lower_hits += int(h.size());
+            continue;
+        }
+        ++upper;
+        for (const hit& x : h) report << "\n  " << x.where << ": " << x.text;
+    }
+    // The scan sees both sides: kernels above, and the tier layer, whose intrinsics it finds.
+    EXPECT_GT(upper, 0);
+    EXPECT_GT(lower_hits, 0) << "the pattern finds nothing even in src/simd";
+    EXPECT_TRUE(report.str().empty()) << "tier-layer names outside src/simd and src/abi:" << report.str();
+}
+
+// The pattern itself, on lines written for it.
+TEST(SourceLayers, PatternTellsTierNamesFromVocabulary) {
+    struct row {
+        const char* line;
+        bool tier_only;
+    };
+    const row rows[] = {
+        {"const f32x4 m = _mm_shuffle_ps(x, x, 0xB1);", true},
+        {"_MM_TRANSPOSE4_PS(a, b, c, d);", true},
+        {"const __m128i v = x;", true},
+        {"struct duo { __m256 v; };", true},
+        {"__builtin_ia32_pmuludq128(a, b)", true},
+        {"#include <immintrin.h>", true},
+        {"#if defined(VELVANE_TIER_SSE3)", true},
+        {"#elif defined(VELVANE_TIER_AVX10)", true},
+        {"namespace velvane::VELVANE_TIER_NS {", false},
+        {"return VELVANE_TIER_TAG;", false},
+        {"const f32x4 m = isa::min_across(x);", false},
+        {"const f32x8 s = isa::pair(lo, hi);", false},
+        {"uintptr_t summ_mm = 0; // a name holding mm", false},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(std::regex_search(std::string(r.line), tier_only), r.tier_only) << r.line;
+}
+
+}  // namespace
