@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #include <stdint.h>
 
+#include "simd/constant_forms.hpp"
 #include "simd/tier.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
@@ -37,8 +38,10 @@ struct f32x8 {
 
 struct isa {
     // --- constants and casts -------------------------------------------------------------
-    static VV_INLINE f32x4 splat(float v) { return _mm_set1_ps(v); }
-    static VV_INLINE i32x4 splat_i(int32_t v) { return _mm_set1_epi32(v); }
+    // Constants are made as constant_forms.hpp says: loaded in x86-64, formed in registers in
+    // the 32-bit build.
+    static VV_INLINE f32x4 splat(float v) { return as_f(constant_form::splat(int32_t(constant_form::bits_of(v)))); }
+    static VV_INLINE i32x4 splat_i(int32_t v) { return constant_form::splat(v); }
     static VV_INLINE f32x4 zero() { return _mm_setzero_ps(); }
     static VV_INLINE i32x4 zero_i() { return _mm_setzero_si128(); }
     static VV_INLINE f32x4 as_f(i32x4 v) { return _mm_castsi128_ps(v); }
@@ -46,9 +49,9 @@ struct isa {
 
     // Named constants.
     // (0, 0, 0, 1): B = 0.0, A = 1.0 of one sample; an 8-byte pixel widens into lanes 0-1.
-    static VV_INLINE f32x4 alpha_one() { return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f); }
+    static VV_INLINE f32x4 alpha_one() { return as_f(constant_form::in_lanes<0b1000>(constant_form::bits_of(1.0f))); }
     // (0, 1, 0, 1): B and A of two samples, the upper halves that two widened pixels pick up.
-    static VV_INLINE f32x4 ba_fill() { return _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f); }
+    static VV_INLINE f32x4 ba_fill() { return as_f(constant_form::in_lanes<0b1010>(constant_form::bits_of(1.0f))); }
     // (0, 1, 2, 3): each lane's number.
     static VV_INLINE i32x4 lane_numbers() { return _mm_setr_epi32(0, 1, 2, 3); }
     // (1, 2, 4, 8): each lane's bit in a lane mask.
