@@ -102,14 +102,25 @@ VV_INLINE const T* stack_pointer(const uint8_t* stack, int offset) {
 #define VV_SCRATCH_XMM4_7 __m128, __m128, __m128, __m128
 #define VV_SCRATCH_YMM4_7 __m256, __m256, __m256, __m256
 
-// Entry of a jump body that takes the address of the host's stack arguments in eax.
-#define VV_ASM_JUMP_WITH_STACK_ARGUMENTS                                                           \
-    "leal %c[first_stack_argument](%%esp), %%eax\n\t"                                              \
-    "jmp %P[body]\n\t"
-#define VV_JUMP_WITH_STACK_ARGUMENTS(target)                                                         \
-    __asm__ volatile(VV_ASM_JUMP_WITH_STACK_ARGUMENTS                                              \
-                     :                                                                             \
-                     : [body] "X"(&target),                                                          \
-                       [first_stack_argument] "i"(::velvane::abi32::return_address_bytes))
+// A jump body takes the address of the host's stack arguments (`stack`) in eax, then its
+// register parameters. Its symbol is the entry's with ".body" appended. Use:
+//     VV_JUMP_BODY(VV_PASTE(ident, _body), symbol, f32x4 v0, ...) { ... }
+//     VV_JUMP_ENTRY(ident, symbol)
+#define VV_JUMP_BODY(name, symbol, ...)                                                            \
+    VV_JUMP_BODY_ATTRS static void name(const uint8_t* stack, __VA_ARGS__) asm(symbol ".body");    \
+    void name(const uint8_t* stack, __VA_ARGS__)
+// The entry: the stack arguments' address into eax, then the jump.
+#define VV_JUMP_ENTRY(ident, symbol)                                                               \
+    VV_ADAPTER_ATTRS void ident() asm(symbol);                                                     \
+    void ident() {                                                                                 \
+        __asm__ volatile("leal %c[first_stack_argument](%%esp), %%eax\n\t"                          \
+                         "jmp %P[body]\n\t"                                                         \
+                         :                                                                         \
+                         : [body] "X"(&VV_PASTE(ident, _body)),                                    \
+                           [first_stack_argument] "i"(::velvane::abi32::return_address_bytes));    \
+    }
+// A jump body's stack arguments at the offsets of a shape's parameter list.
+#define VV_STACK_DESCRIPTOR(offset) ::velvane::abi32::stack_pointer<::velvane::image_descriptor>(stack, offset)
+#define VV_STACK_VECTOR(offset) isa::loadu(stack + (offset))
 
 #endif

@@ -39,16 +39,11 @@ static_assert(write4_descriptor == 0 && write4_coordinate == 16, "the table abov
 }  // namespace velvane::abi32
 
 #define VV_WRITE4_ENTRY(ident, symbol, ...)                                                        \
-    VV_JUMP_BODY_ATTRS static void VV_PASTE(ident, _body)(const uint8_t* stack, f32x4 v0,          \
-                                                          f32x4 v1, f32x4 v2, f32x4 v3,             \
-                                                          VV_SCRATCH_XMM4_7) asm(symbol ".body");   \
-    void VV_PASTE(ident, _body)(const uint8_t* stack, f32x4 v0, f32x4 v1, f32x4 v2, f32x4 v3,       \
-                                VV_SCRATCH_XMM4_7) {                                               \
-        __VA_ARGS__(::velvane::abi32::stack_pointer<::velvane::image_descriptor>(                  \
-                        stack, ::velvane::abi32::write4_descriptor),                               \
-                    v0, v1, v2, v3, isa::as_i(isa::loadu(stack + ::velvane::abi32::write4_coordinate))); \
+    VV_JUMP_BODY(VV_PASTE(ident, _body), symbol, f32x4 v0, f32x4 v1, f32x4 v2, f32x4 v3,           \
+                 VV_SCRATCH_XMM4_7) {                                                              \
+        __VA_ARGS__(VV_STACK_DESCRIPTOR(::velvane::abi32::write4_descriptor), v0, v1, v2, v3,      \
+                    isa::as_i(VV_STACK_VECTOR(::velvane::abi32::write4_coordinate)));             \
     }                                                                                              \
-    VV_ADAPTER_ATTRS void ident() asm(symbol);                                                     \
-    void ident() { VV_JUMP_WITH_STACK_ARGUMENTS(VV_PASTE(ident, _body)); }
+    VV_JUMP_ENTRY(ident, symbol)
 
 #endif

@@ -63,41 +63,27 @@ static_assert(write8_ymm ? write8_value2 == in_registers && write8_descriptor ==
               "the table above");
 }  // namespace velvane::abi32
 
-#define VV_WRITE8_STACK_DESCRIPTOR(stack)                                                          \
-    ::velvane::abi32::stack_pointer<::velvane::image_descriptor>(stack,                            \
-                                                                 ::velvane::abi32::write8_descriptor)
-#define VV_WRITE8_STACK_COORDINATE(stack)                                                          \
-    isa::as_i(isa::loadu(stack + ::velvane::abi32::write8_coordinate))
+#define VV_WRITE8_DESCRIPTOR VV_STACK_DESCRIPTOR(::velvane::abi32::write8_descriptor)
+#define VV_WRITE8_COORDINATE isa::as_i(VV_STACK_VECTOR(::velvane::abi32::write8_coordinate))
+#define VV_WRITE8_STACK_VALUE(offset) f32x8{VV_STACK_VECTOR(offset), VV_STACK_VECTOR((offset) + 16)}
 
 #if defined(VELVANE_TIER_AVX10)
-#define VV_WRITE8_BODY(ident, symbol, ...)                                                         \
-    VV_JUMP_BODY_ATTRS static void VV_PASTE(ident, _body)(const uint8_t* stack, __m256 v0,         \
-                                                          __m256 v1, __m256 v2, __m256 v3,          \
-                                                          VV_SCRATCH_YMM4_7) asm(symbol ".body");   \
-    void VV_PASTE(ident, _body)(const uint8_t* stack, __m256 v0, __m256 v1, __m256 v2, __m256 v3,   \
-                                VV_SCRATCH_YMM4_7) {                                               \
-        __VA_ARGS__(VV_WRITE8_STACK_DESCRIPTOR(stack), f32x8{v0}, f32x8{v1}, f32x8{v2}, f32x8{v3}, \
-                    VV_WRITE8_STACK_COORDINATE(stack));                                            \
-    }
-#else
-#define VV_WRITE8_BODY(ident, symbol, ...)                                                         \
-    VV_JUMP_BODY_ATTRS static void VV_PASTE(ident, _body)(const uint8_t* stack, f32x4 v0_lo,       \
-                                                          f32x4 v0_hi, f32x4 v1_lo, f32x4 v1_hi,    \
-                                                          VV_SCRATCH_XMM4_7) asm(symbol ".body");   \
-    void VV_PASTE(ident, _body)(const uint8_t* stack, f32x4 v0_lo, f32x4 v0_hi, f32x4 v1_lo,        \
-                                f32x4 v1_hi, VV_SCRATCH_XMM4_7) {                                  \
-        const auto stack_value = [stack](int offset) {                                             \
-            return f32x8{isa::loadu(stack + offset), isa::loadu(stack + offset + 16)};             \
-        };                                                                                         \
-        __VA_ARGS__(VV_WRITE8_STACK_DESCRIPTOR(stack), f32x8{v0_lo, v0_hi},                        \
-                    f32x8{v1_lo, v1_hi}, stack_value(::velvane::abi32::write8_value2),          \
-                    stack_value(::velvane::abi32::write8_value3), VV_WRITE8_STACK_COORDINATE(stack)); \
-    }
-#endif
-
 #define VV_WRITE8_ENTRY(ident, symbol, ...)                                                        \
-    VV_WRITE8_BODY(ident, symbol, __VA_ARGS__)                                                     \
-    VV_ADAPTER_ATTRS void ident() asm(symbol);                                                     \
-    void ident() { VV_JUMP_WITH_STACK_ARGUMENTS(VV_PASTE(ident, _body)); }
+    VV_JUMP_BODY(VV_PASTE(ident, _body), symbol, __m256 v0, __m256 v1, __m256 v2, __m256 v3,       \
+                 VV_SCRATCH_YMM4_7) {                                                              \
+        __VA_ARGS__(VV_WRITE8_DESCRIPTOR, f32x8{v0}, f32x8{v1}, f32x8{v2}, f32x8{v3},               \
+                    VV_WRITE8_COORDINATE);                                                         \
+    }                                                                                              \
+    VV_JUMP_ENTRY(ident, symbol)
+#else
+#define VV_WRITE8_ENTRY(ident, symbol, ...)                                                        \
+    VV_JUMP_BODY(VV_PASTE(ident, _body), symbol, f32x4 v0_lo, f32x4 v0_hi, f32x4 v1_lo,            \
+                 f32x4 v1_hi, VV_SCRATCH_XMM4_7) {                                                 \
+        __VA_ARGS__(VV_WRITE8_DESCRIPTOR, f32x8{v0_lo, v0_hi}, f32x8{v1_lo, v1_hi},                \
+                    VV_WRITE8_STACK_VALUE(::velvane::abi32::write8_value2),                        \
+                    VV_WRITE8_STACK_VALUE(::velvane::abi32::write8_value3), VV_WRITE8_COORDINATE); \
+    }                                                                                              \
+    VV_JUMP_ENTRY(ident, symbol)
+#endif
 
 #endif
