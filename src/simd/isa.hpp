@@ -207,6 +207,24 @@ struct isa {
 #if defined(VELVANE_TIER_SSE3)
     // --- SSE3 tier: SSE and SSE2 only --------------------------------------------------------
     static VV_INLINE f32x4 below_2_23(f32x4 v) { return lt(abs(v), splat(8388608.0f)); }
+#if defined(__i386__)
+    // The 32-bit build forms its constants in registers and has few of them, so it keeps v
+    // where the conversion overflowed rather than where |v| >= 2^23: every float from 2^23 up
+    // to 2^31 in magnitude is whole and converts exactly, so both give the same bits.
+    static VV_INLINE f32x4 overflowed(i32x4 converted) {
+        return as_f(eq_i(converted, splat_i(int32_t(0x80000000u))));
+    }
+    static VV_INLINE f32x4 floor(f32x4 v) {
+        const i32x4 t = trunc(v);
+        // Truncation rounded a negative fraction up: step down by one (the mask is -1).
+        const i32x4 down = add_i(t, as_i(lt(v, to_float(t))));
+        return select(overflowed(t), to_float(down), v);
+    }
+    static VV_INLINE f32x4 rint(f32x4 v) {
+        const i32x4 r = cvt(v);
+        return select(overflowed(r), to_float(r), v);
+    }
+#else
     static VV_INLINE f32x4 floor(f32x4 v) {
         i32x4 t = trunc(v);
         // Truncation rounded a negative fraction up: step down by one (the mask is -1).
@@ -214,6 +232,7 @@ struct isa {
         return select(below_2_23(v), v, to_float(t));
     }
     static VV_INLINE f32x4 rint(f32x4 v) { return select(below_2_23(v), v, to_float(cvt(v))); }
+#endif
     // Round half to even for a layer coordinate, bounded by the host's limit (2^23 or more);
     // a rounded lane keeps the sign of its input so that -0.3 gives -0.0.
     static VV_INLINE f32x4 rint_layer(f32x4 v, f32x4 limit) {
