@@ -93,8 +93,8 @@ VV_INLINE const T* stack_pointer(const uint8_t* stack, int offset) {
 // as parameters it ignores (VV_SCRATCH_*), and saves nothing. A body keeps no frame beyond the
 // pushes of the registers it saves and never addresses the stack with a vector instruction (the
 // no-call disassembly test checks both builds' entry paths), so unlike the plain entries it
-// needs no realignment of a host stack that breaks the 16-byte rule, which costs about 1.5 ns
-// a call.
+// needs no realigning frame (five instructions a call) against a host stack that breaks the
+// 16-byte rule.
 #if !defined(__clang__)
 #error "the 32-bit write shapes need Clang's regcall convention"
 #endif
