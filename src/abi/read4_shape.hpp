@@ -9,94 +9,104 @@
 //        Results are plain samples 0-3 or the transposed channels R, G, B, A: the shape does
 //        not care, it moves four 16-byte values.
 //
-// No compiler returns four vectors in registers, so each entry is a naked adapter. It aligns
-// its own frame (the convention promises 16 bytes; the adapter does not rely on it), calls the
-// hidden body with a 64-byte result area in that frame as the first integer argument and the
-// descriptor as the second, the coordinate registers left exactly as the caller set them (the
-// body's first two or three vector parameters are those registers in both builds), then reloads
-// the four results. The AVX tier reloads with 16-byte loads and vinsertf128 (a 32-byte reload of
-// two 16-byte stores would miss store forwarding) and leaves the upper halves live: no
-// vzeroupper after the results are formed.
+// No ordinary C++ function returns four vectors in registers, but a body under one of Clang's
+// register-returning conventions does, with the coordinates in the same registers the host
+// uses. The body is the kernel inlined into that function; the entry moves the descriptor's
+// address where the convention wants it and jumps to the body, which returns straight to the
+// host. Nothing is called, nothing goes through memory on the way to the results.
+//
+//   build   tier        body convention  descriptor  entry                          body keeps
+//   x86-64  SSE3 SSE41  regcall          rax         mov %rdi,%rax; jmp body        rbx rbp r12-r15 xmm8-15
+//   x86-64  AVX10       regcall          rax         mov %rdi,%rax; jmp body        rbx rbp r12-r15 xmm8-15
+//   32-bit  every tier  vectorcall       ecx         mov 4(%esp),%ecx; jmp body     ebx esi edi ebp
+//
+// Both conventions take the coordinate vectors in xmm0-2 in order, and return a struct of four
+// 128-bit vectors in xmm0-3 and a struct of two 256-bit vectors in ymm0-1. A body keeps more
+// registers than the host's convention asks (regcall also keeps xmm8-15): that is allowed,
+// and costs a save only where a kernel needs those registers. The 32-bit build uses vectorcall,
+// whose vector registers are all scratch, because regcall there would keep xmm4-7, half of the
+// build's vector registers.
 //
 // Use: inside the tier namespace,
 //     VV_READ4_ENTRY(ident, "symbol", 2, (read4_2d<S, Linear, L>))
 // `kernel` is anything callable as kernel(d, c0, c1) (count 2) or kernel(d, c0, c1, c2)
 // (count 3), with f32x4 coordinates, returning a value with a member `f32x4 v[4]` (e.g.
-// four_samples of access/samples.hpp); v[k] becomes result k. Parenthesise a template kernel
-// whose arguments contain commas.
+// four_samples of access/samples.hpp); v[k] becomes result k. Parenthesise a template kernel whose arguments contain commas. The body,
+// VV_READ4_BODY_NAME(ident), is callable from C++ as an ordinary function of the tier (the
+// eight-sample reads call it).
 #pragma once
 
 #include "abi/adapter.hpp"
 
-// The body: the kernel inlined into an ordinary function that stores its four results.
+namespace velvane::VELVANE_TIER_NS {
+
+// The four results as the convention returns them.
+#if defined(VELVANE_TIER_AVX10)
+struct read4_registers {
+    __m256 v01, v23;  // results 0 | 1, then 2 | 3, the lower-numbered result in the low half
+};
+VV_INLINE read4_registers read4_pack(const f32x4 (&v)[4]) {
+    return {_mm256_set_m128(v[1], v[0]), _mm256_set_m128(v[3], v[2])};
+}
+#else
+struct read4_registers {
+    __m128 v0, v1, v2, v3;
+};
+VV_INLINE read4_registers read4_pack(const f32x4 (&v)[4]) { return {v[0], v[1], v[2], v[3]}; }
+#endif
+
+}  // namespace velvane::VELVANE_TIER_NS
+
+#if defined(__x86_64__) && !defined(VELVANE_TIER_AVX10)
+#define VV_READ4_CONVENTION swiftcall
+#elif defined(__x86_64__)
+#define VV_READ4_CONVENTION regcall
+#define VV_READ4_ENTRY_ASM "movq %%rdi, %%rax\n\t"
+#define VV_READ4_BODY_REFERENCE(symbol, coordinate_count) "\"" symbol ".body\""
+#else
+#define VV_READ4_CONVENTION vectorcall
+#define VV_READ4_ENTRY_ASM "movl 4(%%esp), %%ecx\n\t"
+// vectorcall decorates a symbol with its argument bytes (each argument rounded up to 4): the
+// descriptor's 4, then 16 per coordinate vector. A wrong count leaves the jump unresolved,
+// which the link (-z defs) rejects.
+#define VV_READ4_ARGUMENT_BYTES_2 "36"
+#define VV_READ4_ARGUMENT_BYTES_3 "52"
+#define VV_READ4_BODY_REFERENCE(symbol, coordinate_count)                                          \
+    "\"" symbol ".body@@" VV_PASTE(VV_READ4_ARGUMENT_BYTES_, coordinate_count) "\""
+#endif
+
 #define VV_READ4_BODY_ARGS_2 f32x4 c0, f32x4 c1
 #define VV_READ4_BODY_ARGS_3 f32x4 c0, f32x4 c1, f32x4 c2
 #define VV_READ4_CALL_ARGS_2 c0, c1
 #define VV_READ4_CALL_ARGS_3 c0, c1, c2
 
-#define VV_READ4_BODY(ident, coordinate_count, ...)                                                \
-    VV_BODY_ATTRS static void VV_PASTE(ident, _body)(                                              \
-        uint8_t* out, const ::velvane::image_descriptor* d,                                        \
-        VV_PASTE(VV_READ4_BODY_ARGS_, coordinate_count)) {                                         \
-        const auto r = __VA_ARGS__(d, VV_PASTE(VV_READ4_CALL_ARGS_, coordinate_count));           \
-        isa::store(out, r.v[0]);                                                                   \
-        isa::store(out + 16, r.v[1]);                                                              \
-        isa::store(out + 32, r.v[2]);                                                              \
-        isa::store(out + 48, r.v[3]);                                                              \
+#define VV_READ4_BODY_SIGNATURE(ident, coordinate_count)                                           \
+    read4_registers ident(const ::velvane::image_descriptor* d,                                    \
+                          VV_PASTE(VV_READ4_BODY_ARGS_, coordinate_count))
+#define VV_READ4_BODY_DEFINITION(ident, coordinate_count, ...)                                     \
+    VV_READ4_BODY_SIGNATURE(ident, coordinate_count) {                                             \
+        return read4_pack(__VA_ARGS__(d, VV_PASTE(VV_READ4_CALL_ARGS_, coordinate_count)).v);      \
     }
 
-#if defined(VELVANE_TIER_AVX10)
-#define VV_READ4_RELOAD                                                                            \
-    "vmovaps (%%" VV_READ4_SP "), %%xmm0\n\t"                                                      \
-    "vinsertf128 $1, 16(%%" VV_READ4_SP "), %%ymm0, %%ymm0\n\t"                                    \
-    "vmovaps 32(%%" VV_READ4_SP "), %%xmm1\n\t"                                                    \
-    "vinsertf128 $1, 48(%%" VV_READ4_SP "), %%ymm1, %%ymm1\n\t"
-#else
-#define VV_READ4_RELOAD                                                                            \
-    "movaps (%%" VV_READ4_SP "), %%xmm0\n\t"                                                       \
-    "movaps 16(%%" VV_READ4_SP "), %%xmm1\n\t"                                                     \
-    "movaps 32(%%" VV_READ4_SP "), %%xmm2\n\t"                                                     \
-    "movaps 48(%%" VV_READ4_SP "), %%xmm3\n\t"
-#endif
+#if defined(VV_READ4_ENTRY_ASM)
 
-#if defined(__x86_64__)
-
-// rdi = descriptor on entry; the body takes (area in rdi, descriptor in rsi, coordinates).
-// The result area sits at rsp after the call.
-#define VV_READ4_SP "rsp"
-#define VV_READ4_ADAPTER                                                                           \
-    "pushq %%rbp\n\t"                                                                              \
-    "movq %%rsp, %%rbp\n\t"                                                                        \
-    "andq $-16, %%rsp\n\t"                                                                         \
-    "subq $64, %%rsp\n\t"                                                                          \
-    "movq %%rdi, %%rsi\n\t"                                                                        \
-    "movq %%rsp, %%rdi\n\t"                                                                        \
-    "call %P0\n\t" VV_READ4_RELOAD                                                                 \
-    "leave\n\t"                                                                                    \
-    "ret\n\t"
-
-#else
-
-// ebp + 8: the descriptor. Frame: outgoing arguments (area, descriptor) at esp, the result area
-// at esp + 16.
-#define VV_READ4_SP "esp"
-#define VV_READ4_ADAPTER                                                                           \
-    "pushl %%ebp\n\t"                                                                              \
-    "movl %%esp, %%ebp\n\t"                                                                        \
-    "andl $-16, %%esp\n\t"                                                                         \
-    "subl $80, %%esp\n\t"                                                                          \
-    "movl 8(%%ebp), %%eax\n\t"                                                                     \
-    "movl %%eax, 4(%%esp)\n\t"                                                                     \
-    "leal 16(%%esp), %%eax\n\t"                                                                    \
-    "movl %%eax, (%%esp)\n\t"                                                                      \
-    "call %P0\n\t"                                                                                 \
-    "addl $16, %%esp\n\t" VV_READ4_RELOAD                                                          \
-    "leave\n\t"                                                                                    \
-    "ret\n\t"
-
-#endif
-
+#define VV_READ4_BODY_NAME(ident) VV_PASTE(ident, _body)
+// The body's symbol is the kernel's name with ".body" appended (the conventions' own mangling
+// is no name an assembler takes in every build).
 #define VV_READ4_ENTRY(ident, symbol, coordinate_count, ...)                                       \
-    VV_READ4_BODY(ident, coordinate_count, __VA_ARGS__)                                            \
+    __attribute__((VV_READ4_CONVENTION, noinline, used)) static VV_READ4_BODY_SIGNATURE(           \
+        VV_READ4_BODY_NAME(ident), coordinate_count) asm(symbol ".body");                          \
+    VV_READ4_BODY_DEFINITION(VV_READ4_BODY_NAME(ident), coordinate_count, __VA_ARGS__)             \
     VV_ADAPTER_ATTRS void ident() asm(symbol);                                                     \
-    void ident() { __asm__ volatile(VV_READ4_ADAPTER : : "X"(&VV_PASTE(ident, _body))); }
+    void ident() { __asm__ volatile(VV_READ4_ENTRY_ASM "jmp " VV_READ4_BODY_REFERENCE(symbol, coordinate_count) "\n\t" : :); }
+
+#else
+
+// The body is the entry.
+#define VV_READ4_BODY_NAME(ident) ident
+#define VV_READ4_ENTRY(ident, symbol, coordinate_count, ...)                                       \
+    __attribute__((VV_READ4_CONVENTION, noinline, visibility("hidden"), used))                     \
+    VV_READ4_BODY_SIGNATURE(ident, coordinate_count) asm(symbol);                                  \
+    VV_READ4_BODY_DEFINITION(ident, coordinate_count, __VA_ARGS__)
+
+#endif
