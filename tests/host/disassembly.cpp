@@ -27,7 +27,52 @@ const std::set<std::string>& instruction_prefixes() {
     return s;
 }
 
+void parse_line(std::string text, std::vector<function_code>& functions) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    // "0000000000001040 <name>:" starts a function.
+    const size_t hex_end = text.find_first_not_of("0123456789abcdef");
+    if (hex_end != 0 && hex_end != std::string::npos && text.compare(hex_end, 2, " <") == 0 &&
+        ends_with(text, ">:")) {
+        functions.push_back({text.substr(hex_end + 2, text.size() - hex_end - 4),
+                             std::stoull(text.substr(0, hex_end), nullptr, 16), {}});
+        return;
+    }
+    // "    1040:\tmnemonic operands" is an instruction.
+    const size_t first = text.find_first_not_of(' ');
+    if (functions.empty() || first == std::string::npos || first == 0) return;
+    const size_t colon = text.find_first_not_of("0123456789abcdef", first);
+    if (colon == first || colon == std::string::npos || text[colon] != ':') return;
+    const std::string address = text.substr(first, colon - first);
+    std::string body = text.substr(colon + 1);
+    if (const size_t hash = body.find(" #"); hash != std::string::npos) body.resize(hash);
+    if (const size_t tab = body.find('\t'); tab != std::string::npos) body[tab] = ' ';
+    std::istringstream in(body);
+    instruction insn;
+    std::string word, mnemonic;
+    while (in >> word) {
+        if (word == "{evex}") {
+            insn.evex_prefix = true;
+            continue;
+        }
+        if (!instruction_prefixes().count(word)) {
+            mnemonic = word;
+            break;
+        }
+    }
+    if (mnemonic.empty() || mnemonic == "(bad)") return;
+    insn.mnemonic = mnemonic;
+    std::getline(in, insn.operands);
+    functions.back().lines.emplace_back(address, insn);
+}
+
 }  // namespace
+
+std::vector<function_code> parse_disassembly(const std::string& text) {
+    std::vector<function_code> functions;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) parse_line(line, functions);
+    return functions;
+}
 
 std::vector<function_code> disassemble(const std::string& path, std::string& error) {
     const std::string command = "objdump -d --no-show-raw-insn -M att '" + path + "' 2>&1";
@@ -38,45 +83,7 @@ std::vector<function_code> disassemble(const std::string& path, std::string& err
         return functions;
     }
     char buffer[4096];
-    std::string text;
-    while (fgets(buffer, sizeof buffer, pipe)) {
-        text = buffer;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        // "0000000000001040 <name>:" starts a function.
-        const size_t hex_end = text.find_first_not_of("0123456789abcdef");
-        if (hex_end != 0 && hex_end != std::string::npos && text.compare(hex_end, 2, " <") == 0 &&
-            ends_with(text, ">:")) {
-            functions.push_back({text.substr(hex_end + 2, text.size() - hex_end - 4),
-                                 std::stoull(text.substr(0, hex_end), nullptr, 16), {}});
-            continue;
-        }
-        // "    1040:\tmnemonic operands" is an instruction.
-        const size_t first = text.find_first_not_of(' ');
-        if (functions.empty() || first == std::string::npos || first == 0) continue;
-        const size_t colon = text.find_first_not_of("0123456789abcdef", first);
-        if (colon == first || colon == std::string::npos || text[colon] != ':') continue;
-        const std::string address = text.substr(first, colon - first);
-        std::string body = text.substr(colon + 1);
-        if (const size_t hash = body.find(" #"); hash != std::string::npos) body.resize(hash);
-        if (const size_t tab = body.find('\t'); tab != std::string::npos) body[tab] = ' ';
-        std::istringstream in(body);
-        instruction insn;
-        std::string word, mnemonic;
-        while (in >> word) {
-            if (word == "{evex}") {
-                insn.evex_prefix = true;
-                continue;
-            }
-            if (!instruction_prefixes().count(word)) {
-                mnemonic = word;
-                break;
-            }
-        }
-        if (mnemonic.empty() || mnemonic == "(bad)") continue;
-        insn.mnemonic = mnemonic;
-        std::getline(in, insn.operands);
-        functions.back().lines.emplace_back(address, insn);
-    }
+    while (fgets(buffer, sizeof buffer, pipe)) parse_line(buffer, functions);
     const int status = pclose(pipe);
     if (status != 0) error = "objdump exited with status " + std::to_string(status);
     return functions;

@@ -23,5 +23,7 @@ struct function_code {
 
 // Every function of the file at path, in address order. On failure `error` says why.
 std::vector<function_code> disassemble(const std::string& path, std::string& error);
+// The same from text in objdump's format ("<address> <name>:" lines, then instruction lines).
+std::vector<function_code> parse_disassembly(const std::string& text);
 
 }  // namespace vvtest
