@@ -76,4 +76,15 @@ inline void call_read4(velvane::table_entry entry, bool avx, const velvane::imag
     (avx ? vvbench_call_read4_avx : vvbench_call_read4_sse)(entry, d, coords, results);
 }
 
+// Calls an eight-sample read entry with x[8] = coords[0..7] and y[8] = coords[8..15]; the entry
+// fills the 128-byte, 32-byte aligned result_area.
+extern "C" void vvbench_call_read8_sse(velvane::table_entry, void* result_area, const velvane::image_descriptor*,
+                                       const float* coords);
+extern "C" void vvbench_call_read8_avx(velvane::table_entry, void* result_area, const velvane::image_descriptor*,
+                                       const float* coords);
+inline void call_read8(velvane::table_entry entry, bool avx, void* result_area, const velvane::image_descriptor* d,
+                       const float* coords) {
+    (avx ? vvbench_call_read8_avx : vvbench_call_read8_sse)(entry, result_area, d, coords);
+}
+
 }  // namespace vvbench

@@ -1,7 +1,10 @@
-// Callers of the four-sample read shape for the benchmarks (x86-64 only): no C++ call produces
-// it. They load three coordinate vectors from memory (a 2D read ignores the third), call the
-// entry and store its four results, as compiled code would around its use of them.
+// Callers of the four- and eight-sample read shapes for the benchmarks (x86-64 only): no C++
+// call produces the first, nor the SSE tiers' second. They load the coordinates from memory,
+// call the entry and, for the four-sample reads, store its four results, as compiled code would
+// around its use of them.
 //   void vvbench_call_read4_{sse,avx}(entry, descriptor, const float coords[12], float results[16])
+//   void vvbench_call_read8_{sse,avx}(entry, result_area, descriptor, const float coords[16])
+//     (coords: x[8], then y[8]; the entry writes the 128-byte, 32-byte aligned result_area)
     .text
     .p2align 4
     .globl vvbench_call_read4_sse
@@ -41,5 +44,44 @@ vvbench_call_read4_avx:
     popq %rbx
     ret
     .size vvbench_call_read4_avx, . - vvbench_call_read4_avx
+
+/* SSE tiers: x[8] and y[8] as the first 64 bytes of stack arguments, 16-byte aligned. */
+    .p2align 4
+    .globl vvbench_call_read8_sse
+    .type vvbench_call_read8_sse, @function
+vvbench_call_read8_sse:
+    subq $72, %rsp
+    movups (%rcx), %xmm0
+    movups 16(%rcx), %xmm1
+    movups 32(%rcx), %xmm2
+    movups 48(%rcx), %xmm3
+    movaps %xmm0, (%rsp)
+    movaps %xmm1, 16(%rsp)
+    movaps %xmm2, 32(%rsp)
+    movaps %xmm3, 48(%rsp)
+    movq %rdi, %rax
+    movq %rsi, %rdi
+    movq %rdx, %rsi
+    call *%rax
+    addq $72, %rsp
+    ret
+    .size vvbench_call_read8_sse, . - vvbench_call_read8_sse
+
+/* AVX tier: x in ymm0, y in ymm1. */
+    .p2align 4
+    .globl vvbench_call_read8_avx
+    .type vvbench_call_read8_avx, @function
+vvbench_call_read8_avx:
+    subq $8, %rsp
+    vmovups (%rcx), %ymm0
+    vmovups 32(%rcx), %ymm1
+    movq %rdi, %rax
+    movq %rsi, %rdi
+    movq %rdx, %rsi
+    call *%rax
+    vzeroupper
+    addq $8, %rsp
+    ret
+    .size vvbench_call_read8_avx, . - vvbench_call_read8_avx
 
     .section .note.GNU-stack, "", @progbits

@@ -31,9 +31,9 @@
 //     VV_READ4_ENTRY(ident, "symbol", 2, (read4_2d<S, Linear, L>))
 // `kernel` is anything callable as kernel(d, c0, c1) (count 2) or kernel(d, c0, c1, c2)
 // (count 3), with f32x4 coordinates, returning a value with a member `f32x4 v[4]` (e.g.
-// four_samples of access/samples.hpp); v[k] becomes result k. Parenthesise a template kernel whose arguments contain commas. The body,
-// VV_READ4_BODY_NAME(ident), is callable from C++ as an ordinary function of the tier (the
-// eight-sample reads call it).
+// four_samples of access/samples.hpp); v[k] becomes result k. Parenthesise a template kernel
+// whose arguments contain commas. The body, VV_READ4_BODY_NAME(ident), is callable from C++ as
+// an ordinary function of the tier.
 #pragma once
 
 #include "abi/adapter.hpp"
