@@ -15,28 +15,40 @@
 // address where the convention wants it and jumps to the body, which returns straight to the
 // host. Nothing is called, nothing goes through memory on the way to the results.
 //
-//   build   tier        body convention  descriptor  entry                          body keeps
-//   x86-64  SSE3 SSE41  regcall          rax         mov %rdi,%rax; jmp body        rbx rbp r12-r15 xmm8-15
-//   x86-64  AVX10       regcall          rax         mov %rdi,%rax; jmp body        rbx rbp r12-r15 xmm8-15
-//   32-bit  every tier  vectorcall       ecx         mov 4(%esp),%ecx; jmp body     ebx esi edi ebp
+//   build   tier        body convention  descriptor  entry                        body keeps
+//   x86-64  SSE3 SSE41  swiftcall        rdi         jmp body                     rbx rbp r12-r15
+//   x86-64  AVX10       regcall          rax         mov %rdi,%rax; jmp body      rbx rbp r12-r15 xmm8-15
+//   32-bit  every tier  vectorcall       ecx         mov 4(%esp),%ecx; jmp body   ebx esi edi ebp
 //
-// Both conventions take the coordinate vectors in xmm0-2 in order, and return a struct of four
-// 128-bit vectors in xmm0-3 and a struct of two 256-bit vectors in ymm0-1. A body keeps more
-// registers than the host's convention asks (regcall also keeps xmm8-15): that is allowed,
-// and costs a save only where a kernel needs those registers. The 32-bit build uses vectorcall,
-// whose vector registers are all scratch, because regcall there would keep xmm4-7, half of the
-// build's vector registers.
+// Each convention takes the coordinate vectors in xmm0-2 in order and returns a struct of four
+// 128-bit vectors in xmm0-3; regcall and vectorcall return a struct of two 256-bit vectors in
+// ymm0-1 (swiftcall would split them into four xmm registers, so the AVX tier of the x86-64
+// build takes regcall). A body may keep more registers than the host's convention asks:
+// regcall keeps xmm8-15, which costs a save where a kernel needs them, so the SSE tiers take
+// swiftcall, whose vector registers are all scratch. In the 32-bit build regcall would keep
+// xmm4-7, half of the build's vector registers; vectorcall keeps none.
 //
 // Use: inside the tier namespace,
 //     VV_READ4_ENTRY(ident, "symbol", 2, (read4_2d<S, Linear, L>))
-// `kernel` is anything callable as kernel(d, c0, c1) (count 2) or kernel(d, c0, c1, c2)
-// (count 3), with f32x4 coordinates, returning a value with a member `f32x4 v[4]` (e.g.
-// four_samples of access/samples.hpp); v[k] becomes result k. Parenthesise a template kernel
-// whose arguments contain commas. The body, VV_READ4_BODY_NAME(ident), is callable from C++ as
-// an ordinary function of the tier.
+// `kernel` names a function callable as kernel(d, c0, c1) (count 2) or kernel(d, c0, c1, c2)
+// (count 3), with f32x4 coordinates, returning four_samples (access/samples.hpp); v[k] becomes
+// result k. Parenthesise a template kernel whose arguments contain commas. Inside the library,
+// read4_call<kernel> calls the same body.
 #pragma once
 
 #include "abi/adapter.hpp"
+#include "access/samples.hpp"
+
+#if defined(__x86_64__) && !defined(VELVANE_TIER_AVX10)
+#define VV_READ4_CONVENTION swiftcall
+#define VV_READ4_ENTRY_ASM ""
+#elif defined(__x86_64__)
+#define VV_READ4_CONVENTION regcall
+#define VV_READ4_ENTRY_ASM "movq %%rdi, %%rax\n\t"
+#else
+#define VV_READ4_CONVENTION vectorcall
+#define VV_READ4_ENTRY_ASM "movl 4(%%esp), %%ecx\n\t"
+#endif
 
 namespace velvane::VELVANE_TIER_NS {
 
@@ -45,68 +57,49 @@ namespace velvane::VELVANE_TIER_NS {
 struct read4_registers {
     __m256 v01, v23;  // results 0 | 1, then 2 | 3, the lower-numbered result in the low half
 };
-VV_INLINE read4_registers read4_pack(const f32x4 (&v)[4]) {
-    return {_mm256_set_m128(v[1], v[0]), _mm256_set_m128(v[3], v[2])};
+VV_INLINE read4_registers read4_pack(const four_samples& r) {
+    return {_mm256_set_m128(r.v[1], r.v[0]), _mm256_set_m128(r.v[3], r.v[2])};
+}
+VV_INLINE four_samples read4_unpack(const read4_registers& r) {
+    return {{_mm256_castps256_ps128(r.v01), _mm256_extractf128_ps(r.v01, 1), _mm256_castps256_ps128(r.v23),
+             _mm256_extractf128_ps(r.v23, 1)}};
 }
 #else
 struct read4_registers {
     __m128 v0, v1, v2, v3;
 };
-VV_INLINE read4_registers read4_pack(const f32x4 (&v)[4]) { return {v[0], v[1], v[2], v[3]}; }
+VV_INLINE read4_registers read4_pack(const four_samples& r) { return {r.v[0], r.v[1], r.v[2], r.v[3]}; }
+VV_INLINE four_samples read4_unpack(const read4_registers& r) { return {{r.v0, r.v1, r.v2, r.v3}}; }
 #endif
+
+// The body of the four-sample entries of Kernel: the kernel inlined into a function of the
+// register-returning convention, one per coordinate count. Internal linkage: vectorcall
+// decorates names ("name@@36"), which the linker would take for symbol versions in a global
+// symbol.
+#define VV_READ4_BODY_ATTRS __attribute__((VV_READ4_CONVENTION, noinline, used)) static
+template <auto& Kernel>
+VV_READ4_BODY_ATTRS read4_registers read4_body_2(const image_descriptor* d, f32x4 c0, f32x4 c1) {
+    return read4_pack(Kernel(d, c0, c1));
+}
+template <auto& Kernel>
+VV_READ4_BODY_ATTRS read4_registers read4_body_3(const image_descriptor* d, f32x4 c0, f32x4 c1, f32x4 c2) {
+    return read4_pack(Kernel(d, c0, c1, c2));
+}
+#undef VV_READ4_BODY_ATTRS
+
+// A call of the same body from inside the library (the eight-sample reads): the four results
+// come back in registers.
+template <auto& Kernel>
+VV_INLINE four_samples read4_call(const image_descriptor* d, f32x4 c0, f32x4 c1) {
+    return read4_unpack(read4_body_2<Kernel>(d, c0, c1));
+}
 
 }  // namespace velvane::VELVANE_TIER_NS
 
-#if defined(__x86_64__) && !defined(VELVANE_TIER_AVX10)
-#define VV_READ4_CONVENTION swiftcall
-#elif defined(__x86_64__)
-#define VV_READ4_CONVENTION regcall
-#define VV_READ4_ENTRY_ASM "movq %%rdi, %%rax\n\t"
-#define VV_READ4_BODY_REFERENCE(symbol, coordinate_count) "\"" symbol ".body\""
-#else
-#define VV_READ4_CONVENTION vectorcall
-#define VV_READ4_ENTRY_ASM "movl 4(%%esp), %%ecx\n\t"
-// vectorcall decorates a symbol with its argument bytes (each argument rounded up to 4): the
-// descriptor's 4, then 16 per coordinate vector. A wrong count leaves the jump unresolved,
-// which the link (-z defs) rejects.
-#define VV_READ4_ARGUMENT_BYTES_2 "36"
-#define VV_READ4_ARGUMENT_BYTES_3 "52"
-#define VV_READ4_BODY_REFERENCE(symbol, coordinate_count)                                          \
-    "\"" symbol ".body@@" VV_PASTE(VV_READ4_ARGUMENT_BYTES_, coordinate_count) "\""
-#endif
-
-#define VV_READ4_BODY_ARGS_2 f32x4 c0, f32x4 c1
-#define VV_READ4_BODY_ARGS_3 f32x4 c0, f32x4 c1, f32x4 c2
-#define VV_READ4_CALL_ARGS_2 c0, c1
-#define VV_READ4_CALL_ARGS_3 c0, c1, c2
-
-#define VV_READ4_BODY_SIGNATURE(ident, coordinate_count)                                           \
-    read4_registers ident(const ::velvane::image_descriptor* d,                                    \
-                          VV_PASTE(VV_READ4_BODY_ARGS_, coordinate_count))
-#define VV_READ4_BODY_DEFINITION(ident, coordinate_count, ...)                                     \
-    VV_READ4_BODY_SIGNATURE(ident, coordinate_count) {                                             \
-        return read4_pack(__VA_ARGS__(d, VV_PASTE(VV_READ4_CALL_ARGS_, coordinate_count)).v);      \
-    }
-
-#if defined(VV_READ4_ENTRY_ASM)
-
-#define VV_READ4_BODY_NAME(ident) VV_PASTE(ident, _body)
-// The body's symbol is the kernel's name with ".body" appended (the conventions' own mangling
-// is no name an assembler takes in every build).
 #define VV_READ4_ENTRY(ident, symbol, coordinate_count, ...)                                       \
-    __attribute__((VV_READ4_CONVENTION, noinline, used)) static VV_READ4_BODY_SIGNATURE(           \
-        VV_READ4_BODY_NAME(ident), coordinate_count) asm(symbol ".body");                          \
-    VV_READ4_BODY_DEFINITION(VV_READ4_BODY_NAME(ident), coordinate_count, __VA_ARGS__)             \
     VV_ADAPTER_ATTRS void ident() asm(symbol);                                                     \
-    void ident() { __asm__ volatile(VV_READ4_ENTRY_ASM "jmp " VV_READ4_BODY_REFERENCE(symbol, coordinate_count) "\n\t" : :); }
-
-#else
-
-// The body is the entry.
-#define VV_READ4_BODY_NAME(ident) ident
-#define VV_READ4_ENTRY(ident, symbol, coordinate_count, ...)                                       \
-    __attribute__((VV_READ4_CONVENTION, noinline, visibility("hidden"), used))                     \
-    VV_READ4_BODY_SIGNATURE(ident, coordinate_count) asm(symbol);                                  \
-    VV_READ4_BODY_DEFINITION(ident, coordinate_count, __VA_ARGS__)
-
-#endif
+    void ident() {                                                                                 \
+        __asm__ volatile(VV_READ4_ENTRY_ASM "jmp \"%P0\"\n\t"                                       \
+                         :                                                                         \
+                         : "X"(&VV_PASTE(read4_body_, coordinate_count) < __VA_ARGS__ >));         \
+    }
