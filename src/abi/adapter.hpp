@@ -12,6 +12,11 @@
 // The body is called by an adapter only, which hands it a 16-byte aligned stack.
 #define VV_BODY_ATTRS __attribute__((noinline, used))
 
+namespace velvane {
+// One stack slot of the build: a return address, a pushed register, a pointer argument.
+constexpr int stack_slot = sizeof(void*);
+}  // namespace velvane
+
 // 16-byte vector moves in the encoding of the tier: the AVX tier keeps to VEX encodings, so the
 // caller's upper register halves cause no transition stall.
 #if defined(VELVANE_TIER_AVX10)

@@ -32,8 +32,7 @@
 //     VV_READ4_ENTRY(ident, "symbol", 2, (read4_2d<S, Linear, L>))
 // `kernel` names a function callable as kernel(d, c0, c1) (count 2) or kernel(d, c0, c1, c2)
 // (count 3), with f32x4 coordinates, returning four_samples (access/samples.hpp); v[k] becomes
-// result k. Parenthesise a template kernel whose arguments contain commas. Inside the library,
-// read4_call<kernel> calls the same body.
+// result k. Parenthesise a template kernel whose arguments contain commas.
 #pragma once
 
 #include "abi/adapter.hpp"
@@ -47,7 +46,7 @@
 #define VV_READ4_ENTRY_ASM "movq %%rdi, %%rax\n\t"
 #else
 #define VV_READ4_CONVENTION vectorcall
-#define VV_READ4_ENTRY_ASM "movl 4(%%esp), %%ecx\n\t"
+#define VV_READ4_ENTRY_ASM "movl %c[descriptor](%%esp), %%ecx\n\t"
 #endif
 
 namespace velvane::VELVANE_TIER_NS {
@@ -60,20 +59,16 @@ struct read4_registers {
 VV_INLINE read4_registers read4_pack(const four_samples& r) {
     return {_mm256_set_m128(r.v[1], r.v[0]), _mm256_set_m128(r.v[3], r.v[2])};
 }
-VV_INLINE four_samples read4_unpack(const read4_registers& r) {
-    return {{_mm256_castps256_ps128(r.v01), _mm256_extractf128_ps(r.v01, 1), _mm256_castps256_ps128(r.v23),
-             _mm256_extractf128_ps(r.v23, 1)}};
-}
 #else
 struct read4_registers {
     __m128 v0, v1, v2, v3;
 };
 VV_INLINE read4_registers read4_pack(const four_samples& r) { return {r.v[0], r.v[1], r.v[2], r.v[3]}; }
-VV_INLINE four_samples read4_unpack(const read4_registers& r) { return {{r.v0, r.v1, r.v2, r.v3}}; }
 #endif
 
 // The body of the four-sample entries of Kernel: the kernel inlined into a function of the
-// register-returning convention, one per coordinate count. Internal linkage: vectorcall
+// register-returning convention, one per coordinate count (code inside the library may call it
+// too). Internal linkage: vectorcall
 // decorates names ("name@@36"), which the linker would take for symbol versions in a global
 // symbol.
 #define VV_READ4_BODY_ATTRS __attribute__((VV_READ4_CONVENTION, noinline, used)) static
@@ -87,11 +82,9 @@ VV_READ4_BODY_ATTRS read4_registers read4_body_3(const image_descriptor* d, f32x
 }
 #undef VV_READ4_BODY_ATTRS
 
-// A call of the same body from inside the library (the eight-sample reads): the four results
-// come back in registers.
-template <auto& Kernel>
-VV_INLINE four_samples read4_call(const image_descriptor* d, f32x4 c0, f32x4 c1) {
-    return read4_unpack(read4_body_2<Kernel>(d, c0, c1));
+// The 32-bit entry's stack on arrival: the return address, then the descriptor's slot.
+namespace read4_stack {
+constexpr int descriptor = stack_slot;
 }
 
 }  // namespace velvane::VELVANE_TIER_NS
@@ -99,7 +92,8 @@ VV_INLINE four_samples read4_call(const image_descriptor* d, f32x4 c0, f32x4 c1)
 #define VV_READ4_ENTRY(ident, symbol, coordinate_count, ...)                                       \
     VV_ADAPTER_ATTRS void ident() asm(symbol);                                                     \
     void ident() {                                                                                 \
-        __asm__ volatile(VV_READ4_ENTRY_ASM "jmp \"%P0\"\n\t"                                       \
+        __asm__ volatile(VV_READ4_ENTRY_ASM "jmp \"%P[body]\"\n\t"                                  \
                          :                                                                         \
-                         : "X"(&VV_PASTE(read4_body_, coordinate_count) < __VA_ARGS__ >));         \
+                         : [body] "X"(&VV_PASTE(read4_body_, coordinate_count) < __VA_ARGS__ >),   \
+                           [descriptor] "i"(read4_stack::descriptor));                             \
     }
