@@ -11,24 +11,22 @@ namespace {
 
 using namespace ::velvane::VELVANE_TIER_NS;
 
-template <class S, bool Linear, pixel_layout L>
+template <class S, pixel_layout L>
 void loop(benchmark::State& state, const velvane::image_descriptor* d, const float* groups) {
     alignas(32) float out[16];
     int i = 0;
     for (auto _ : state) {
         const float* g = groups + 12 * i;
-        const four_samples r = read4_2d<S, Linear, L>(d, isa::loadu(g), isa::loadu(g + 4));
+        const four_samples r = read4_2d<S, L>(d, isa::loadu(g), isa::loadu(g + 4));
         for (int k = 0; k < 4; ++k) isa::storeu(out + 4 * k, r.v[k]);
         benchmark::DoNotOptimize(out);
         i = next_position(i);
     }
 }
 
-#define VV_BENCH_LINEAR_nearest false
-#define VV_BENCH_LINEAR_linear true
-#define VV_BENCH_CASE(layout, slot, coords, filter, address)                                       \
+#define VV_BENCH_CASE(layout, slot, coords, filter, address, tag)                                  \
     case slot:                                                                                     \
-        return loop<VV_SAMPLER(coords, address), VV_BENCH_LINEAR_##filter, pixel_layout::layout>(state, d, groups);
+        return loop<VV_SAMPLER(coords, filter, address), pixel_layout::layout>(state, d, groups);
 
 }  // namespace
 
