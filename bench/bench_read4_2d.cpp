@@ -29,12 +29,8 @@ vvbench::bench_image& picture() {
 
 enum class spacing { run, half, scattered };
 const char* spacing_name(spacing s) {
-    switch (s) {
-    case spacing::run: return "run";
-    case spacing::half: return "half_pixel";
-    case spacing::scattered: return "scattered";
-    }
-    return "?";
+    static const char* const names[] = {"run", "half_pixel", "scattered"};
+    return names[int(s)];
 }
 
 // Groups of four positions: on one row one or half a pixel apart, or anywhere.
@@ -70,24 +66,27 @@ constexpr sampler_case samplers[] = {
 
 bool normalized(unsigned mode) { return (mode & 8u) != 0; }
 
-velvane::table_entry read4_entry(vvtest::tier tier, vvtest::layout layout, unsigned mode) {
-    const unsigned block = layout == vvtest::layout::plain ? velvane::plain_entry::read4_2d_ff
-                                                           : velvane::transposed_entry::read4_2d_ff;
-    return vvtest::loaded_library::get().entry(tier, layout, block + mode);
-}
-
-void four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s) {
+// `calls` four-sample reads through the slot per iteration, of groups i, i + 1, ...
+void four_sample_reads(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s,
+                       int calls) {
     vvbench::bench_image& v = picture();
     const groups g(normalized(mode), s);
-    const velvane::table_entry entry = read4_entry(tier, layout, mode);
-    alignas(32) float out[16];
+    const velvane::table_entry entry = vvbench::family_entry(
+        tier, layout, velvane::plain_entry::read4_2d_ff, velvane::transposed_entry::read4_2d_ff, mode);
+    const bool avx = tier == vvtest::tier::avx10;
+    alignas(32) float out[2][16];
     int i = 0;
     for (auto _ : state) {
-        vvbench::call_read4(entry, tier == vvtest::tier::avx10, &v.descriptor, &g.lanes[i][0][0], out);
+        for (int c = 0; c < calls; ++c)
+            vvbench::call_read4(entry, avx, &v.descriptor, &g.lanes[(i + c) % vvbench::position_count][0][0], out[c]);
         benchmark::DoNotOptimize(out);
         i = vvbench::next_position(i);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * 4);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4 * calls);
+}
+
+void four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s) {
+    four_sample_reads(state, tier, layout, mode, s, 1);
 }
 
 vvbench::inlined_loop inlined_read4_2d(vvtest::tier tier) {
@@ -156,9 +155,8 @@ struct groups8 {
 void eight_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s) {
     vvbench::bench_image& v = picture();
     const groups8 g(normalized(mode), s);
-    const unsigned block = layout == vvtest::layout::plain ? velvane::plain_entry::read8_2d_ff
-                                                           : velvane::transposed_entry::read8_2d_ff;
-    const velvane::table_entry entry = vvtest::loaded_library::get().entry(tier, layout, block + mode);
+    const velvane::table_entry entry = vvbench::family_entry(
+        tier, layout, velvane::plain_entry::read8_2d_ff, velvane::transposed_entry::read8_2d_ff, mode);
     alignas(32) float area[32];
     int i = 0;
     for (auto _ : state) {
@@ -171,19 +169,7 @@ void eight_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layou
 
 void two_four_sample_reads(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode,
                            spacing s) {
-    vvbench::bench_image& v = picture();
-    const groups g(normalized(mode), s);
-    const velvane::table_entry entry = read4_entry(tier, layout, mode);
-    alignas(32) float out[32];
-    int i = 0;
-    for (auto _ : state) {
-        const bool avx = tier == vvtest::tier::avx10;
-        vvbench::call_read4(entry, avx, &v.descriptor, &g.lanes[i][0][0], out);
-        vvbench::call_read4(entry, avx, &v.descriptor, &g.lanes[(i + 1) % vvbench::position_count][0][0], out + 16);
-        benchmark::DoNotOptimize(out);
-        i = vvbench::next_position(i);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * 8);
+    four_sample_reads(state, tier, layout, mode, s, 2);
 }
 
 struct registration {

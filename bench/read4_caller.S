@@ -6,10 +6,24 @@
 //   void vvbench_call_read8_{sse,avx}(entry, result_area, descriptor, const float coords[16])
 //     (coords: x[8], then y[8]; the entry writes the 128-byte, 32-byte aligned result_area)
     .text
+
+.macro FUNCTION name
     .p2align 4
-    .globl vvbench_call_read4_sse
-    .type vvbench_call_read4_sse, @function
-vvbench_call_read4_sse:
+    .globl \name
+    .type \name, @function
+\name:
+.endm
+
+/* The eight-sample callers: the entry (rdi) called with the result area (rsi) and the
+ * descriptor (rdx) as its first two integer arguments. */
+.macro CALL_READ8_ENTRY
+    movq %rdi, %rax
+    movq %rsi, %rdi
+    movq %rdx, %rsi
+    call *%rax
+.endm
+
+    FUNCTION vvbench_call_read4_sse
     pushq %rbx
     movq %rcx, %rbx
     movq %rdi, %rax
@@ -26,10 +40,7 @@ vvbench_call_read4_sse:
     ret
     .size vvbench_call_read4_sse, . - vvbench_call_read4_sse
 
-    .p2align 4
-    .globl vvbench_call_read4_avx
-    .type vvbench_call_read4_avx, @function
-vvbench_call_read4_avx:
+    FUNCTION vvbench_call_read4_avx
     pushq %rbx
     movq %rcx, %rbx
     movq %rdi, %rax
@@ -45,12 +56,21 @@ vvbench_call_read4_avx:
     ret
     .size vvbench_call_read4_avx, . - vvbench_call_read4_avx
 
+/* An eight-sample caller: a frame of `frame` bytes (the stack 16-byte aligned at the call),
+ * the coordinates put in place by the macro `arguments`, the call, then `after`. */
+.macro READ8_CALLER name, frame, arguments, after=
+    FUNCTION \name
+    subq $\frame, %rsp
+    \arguments
+    CALL_READ8_ENTRY
+    \after
+    addq $\frame, %rsp
+    ret
+    .size \name, . - \name
+.endm
+
 /* SSE tiers: x[8] and y[8] as the first 64 bytes of stack arguments, 16-byte aligned. */
-    .p2align 4
-    .globl vvbench_call_read8_sse
-    .type vvbench_call_read8_sse, @function
-vvbench_call_read8_sse:
-    subq $72, %rsp
+.macro READ8_SSE_ARGUMENTS
     movups (%rcx), %xmm0
     movups 16(%rcx), %xmm1
     movups 32(%rcx), %xmm2
@@ -59,29 +79,14 @@ vvbench_call_read8_sse:
     movaps %xmm1, 16(%rsp)
     movaps %xmm2, 32(%rsp)
     movaps %xmm3, 48(%rsp)
-    movq %rdi, %rax
-    movq %rsi, %rdi
-    movq %rdx, %rsi
-    call *%rax
-    addq $72, %rsp
-    ret
-    .size vvbench_call_read8_sse, . - vvbench_call_read8_sse
-
+.endm
 /* AVX tier: x in ymm0, y in ymm1. */
-    .p2align 4
-    .globl vvbench_call_read8_avx
-    .type vvbench_call_read8_avx, @function
-vvbench_call_read8_avx:
-    subq $8, %rsp
+.macro READ8_AVX_ARGUMENTS
     vmovups (%rcx), %ymm0
     vmovups 32(%rcx), %ymm1
-    movq %rdi, %rax
-    movq %rsi, %rdi
-    movq %rdx, %rsi
-    call *%rax
-    vzeroupper
-    addq $8, %rsp
-    ret
-    .size vvbench_call_read8_avx, . - vvbench_call_read8_avx
+.endm
+
+    READ8_CALLER vvbench_call_read8_sse, 72, READ8_SSE_ARGUMENTS
+    READ8_CALLER vvbench_call_read8_avx, 8, READ8_AVX_ARGUMENTS, vzeroupper
 
     .section .note.GNU-stack, "", @progbits
