@@ -1,6 +1,7 @@
 // Common to the naked shape adapters: an adapter moves the caller's registers and stack
 // arguments into the shape of an ordinary function (its body, hidden and called directly) and
-// returns to the caller itself.
+// returns to the caller itself. (The four-sample read entries are naked too, but jump to their
+// body, which returns to the caller: abi/read4_shape.hpp.)
 #pragma once
 
 #include "abi/entry.hpp"

@@ -37,12 +37,13 @@ VV_INLINE f32x4 run_alpha(const image_descriptor* d) {
 
 VV_INLINE bool all_lanes(i32x4 mask) { return I::sign_bits_i(mask) == 0xF; }
 
-// Byte offsets from pixel_base of where each lane's row iy_i starts. SharedRows: every lane is
-// on lane 0's row, one product; otherwise the products of four lanes at a time.
+// Byte offsets from pixel_base of where each lane's row iy_i starts, as the gathers form them:
+// the row as an unsigned 32-bit number times the low 32 bits of row_pitch. SharedRows: every
+// lane is on lane 0's row, one product; otherwise the products of four lanes at a time.
 template <bool SharedRows>
 VV_INLINE lane_offsets row_starts(const image_descriptor* d, i32x4 iy) {
     if constexpr (SharedRows) {
-        const uintptr_t shared = pixel_offset(d, 0, I::lane0(iy));
+        const uintptr_t shared = uintptr_t(uint32_t(I::lane0(iy))) * uintptr_t(uint32_t(row_pitch(d)));
         return {{shared, shared, shared, shared}};
     } else {
         return lanes_of(scale_index(iy, load_pitches(d).row));
