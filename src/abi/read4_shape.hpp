@@ -15,21 +15,23 @@
 // address where the convention wants it and jumps to the body, which returns straight to the
 // host. Nothing is called, nothing goes through memory on the way to the results.
 //
-//   build   tier        body convention  descriptor  entry                        body keeps
-//   x86-64  SSE3 SSE41  swiftcall        rdi         jmp body                     rbx rbp r12-r15
-//   x86-64  AVX10       regcall          rax         mov %rdi,%rax; jmp body      rbx rbp r12-r15 xmm8-15
-//   32-bit  every tier  vectorcall       ecx         mov 4(%esp),%ecx; jmp body   ebx esi edi ebp
+//   build   tier        body convention  descriptor  entry                        results
+//   x86-64  SSE3 SSE41  swiftcall        rdi         jmp body                     xmm0-3, returned by the body
+//   x86-64  AVX10       swiftcall        rdi         jmp body                     the body jumps with them in xmm0-3
+//                                                                                 to a tail that pairs them into
+//                                                                                 ymm0-1 and returns
+//   32-bit  every tier  vectorcall       ecx         mov 4(%esp),%ecx; jmp body   xmm0-3, or ymm0-1 in the AVX tier,
+//                                                                                 returned by the body
 //
-// Each convention takes the coordinate vectors in xmm0-2 in order and returns a struct of four
-// 128-bit vectors in xmm0-3; regcall and vectorcall return a struct of two 256-bit vectors in
-// ymm0-1 (swiftcall would split them into four xmm registers, so the AVX tier of the x86-64
-// build takes regcall). A body may keep more registers than the host's convention asks:
-// regcall keeps xmm8-15, which costs a save where a kernel needs them, so the SSE tiers take
-// swiftcall, whose vector registers are all scratch. In the 32-bit build regcall would keep
-// xmm4-7, half of the build's vector registers; vectorcall keeps none.
+// Both conventions take the coordinate vectors in xmm0-2 in order and return a struct of four
+// 128-bit vectors in xmm0-3, and keep no vector register (a body keeps the host's callee-saved
+// general registers, as they must). vectorcall also returns a struct of two 256-bit vectors in
+// ymm0-1; swiftcall splits one into four xmm registers, hence the pairing tail. (regcall, which
+// returns ymm0-1 in both builds, keeps xmm8-15 in the x86-64 build and xmm4-7 in the 32-bit
+// one: the bilinear bodies paid a save and a restore of each.)
 //
 // Use: inside the tier namespace,
-//     VV_READ4_ENTRY(ident, "symbol", 2, (read4_2d<S, Linear, L>))
+//     VV_READ4_ENTRY(ident, "symbol", 2, (read4_2d<S, L>))
 // `kernel` names a function callable as kernel(d, c0, c1) (count 2) or kernel(d, c0, c1, c2)
 // (count 3), with f32x4 coordinates, returning four_samples (access/samples.hpp); v[k] becomes
 // result k. Parenthesise a template kernel whose arguments contain commas.
@@ -38,12 +40,9 @@
 #include "abi/adapter.hpp"
 #include "access/samples.hpp"
 
-#if defined(__x86_64__) && !defined(VELVANE_TIER_AVX10)
+#if defined(__x86_64__)
 #define VV_READ4_CONVENTION swiftcall
 #define VV_READ4_ENTRY_ASM ""
-#elif defined(__x86_64__)
-#define VV_READ4_CONVENTION regcall
-#define VV_READ4_ENTRY_ASM "movq %%rdi, %%rax\n\t"
 #else
 #define VV_READ4_CONVENTION vectorcall
 #define VV_READ4_ENTRY_ASM "movl %c[descriptor](%%esp), %%ecx\n\t"
@@ -52,7 +51,26 @@
 namespace velvane::VELVANE_TIER_NS {
 
 // The four results as the convention returns them.
-#if defined(VELVANE_TIER_AVX10)
+#if defined(VELVANE_TIER_AVX10) && defined(__x86_64__)
+// The body ends with a jump (a sibling call: nothing follows it) to this tail with the four
+// results in xmm0-3; the tail pairs them into ymm0-1 and returns to the host. To C++ it is a
+// swiftcall function returning the four vectors, which the body returns as they are.
+struct read4_registers {
+    __m128 v0, v1, v2, v3;
+};
+__attribute__((swiftcall, visibility("hidden"))) read4_registers read4_results_in_ymm(__m128, __m128, __m128, __m128)
+    asm("__read4_results_in_ymm_AVX10");
+__asm__(".text\n"
+        ".p2align 4\n"
+        ".local __read4_results_in_ymm_AVX10\n"
+        ".type __read4_results_in_ymm_AVX10, @function\n"
+        "__read4_results_in_ymm_AVX10:\n"
+        "vinsertf128 $1, %xmm1, %ymm0, %ymm0\n"
+        "vinsertf128 $1, %xmm3, %ymm2, %ymm1\n"
+        "ret\n"
+        ".size __read4_results_in_ymm_AVX10, . - __read4_results_in_ymm_AVX10\n");
+VV_INLINE read4_registers read4_pack(const four_samples& r) { return read4_results_in_ymm(r.v[0], r.v[1], r.v[2], r.v[3]); }
+#elif defined(VELVANE_TIER_AVX10)
 struct read4_registers {
     __m256 v01, v23;  // results 0 | 1, then 2 | 3, the lower-numbered result in the low half
 };
@@ -68,9 +86,8 @@ VV_INLINE read4_registers read4_pack(const four_samples& r) { return {r.v[0], r.
 
 // The body of the four-sample entries of Kernel: the kernel inlined into a function of the
 // register-returning convention, one per coordinate count (code inside the library may call it
-// too). Internal linkage: vectorcall
-// decorates names ("name@@36"), which the linker would take for symbol versions in a global
-// symbol.
+// too). Internal linkage: vectorcall decorates names ("name@@36"), which the linker would take
+// for symbol versions in a global symbol.
 #define VV_READ4_BODY_ATTRS __attribute__((VV_READ4_CONVENTION, noinline, used)) static
 template <auto& Kernel>
 VV_READ4_BODY_ATTRS read4_registers read4_body_2(const image_descriptor* d, f32x4 c0, f32x4 c1) {
