@@ -71,8 +71,9 @@ void four_sample_reads(benchmark::State& state, vvtest::tier tier, vvtest::layou
                        int calls) {
     vvbench::bench_image& v = picture();
     const groups g(normalized(mode), s);
-    const velvane::table_entry entry = vvbench::family_entry(
-        tier, layout, velvane::plain_entry::read4_2d_ff, velvane::transposed_entry::read4_2d_ff, mode);
+    const velvane::table_entry entry = vvbench::family_entry(vvtest::loaded_library::get(), tier, layout,
+                                                             velvane::plain_entry::read4_2d_ff,
+                                                             velvane::transposed_entry::read4_2d_ff, mode);
     const bool avx = tier == vvtest::tier::avx10;
     alignas(32) float out[2][16];
     int i = 0;
@@ -155,8 +156,9 @@ struct groups8 {
 void eight_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s) {
     vvbench::bench_image& v = picture();
     const groups8 g(normalized(mode), s);
-    const velvane::table_entry entry = vvbench::family_entry(
-        tier, layout, velvane::plain_entry::read8_2d_ff, velvane::transposed_entry::read8_2d_ff, mode);
+    const velvane::table_entry entry = vvbench::family_entry(vvtest::loaded_library::get(), tier, layout,
+                                                             velvane::plain_entry::read8_2d_ff,
+                                                             velvane::transposed_entry::read8_2d_ff, mode);
     alignas(32) float area[32];
     int i = 0;
     for (auto _ : state) {

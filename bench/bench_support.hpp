@@ -79,10 +79,11 @@ inline void call_read4(velvane::table_entry entry, bool avx, const velvane::imag
 
 // The entry of sampler `mode` of a family whose blocks start at plain_block (plain tables) and
 // transposed_block (transposed tables).
-inline velvane::table_entry family_entry(vvtest::tier tier, vvtest::layout layout, unsigned plain_block,
-                                         unsigned transposed_block, unsigned mode) {
+inline velvane::table_entry family_entry(const vvtest::loaded_library& library, vvtest::tier tier,
+                                         vvtest::layout layout, unsigned plain_block, unsigned transposed_block,
+                                         unsigned mode) {
     const unsigned block = layout == vvtest::layout::plain ? plain_block : transposed_block;
-    return vvtest::loaded_library::get().entry(tier, layout, block + mode);
+    return library.entry(tier, layout, block + mode);
 }
 
 // Calls an eight-sample read entry with x[8] = coords[0..7] and y[8] = coords[8..15]; the entry
