@@ -58,8 +58,8 @@ namespace velvane::VELVANE_TIER_NS {
 struct read4_registers {
     __m128 v0, v1, v2, v3;
 };
-__attribute__((swiftcall, visibility("hidden"))) read4_registers read4_results_in_ymm(__m128, __m128, __m128, __m128)
-    asm("__read4_results_in_ymm_AVX10");
+__attribute__((swiftcall, visibility("hidden"))) read4_registers
+read4_results_in_ymm(__m128, __m128, __m128, __m128) asm("__read4_results_in_ymm_AVX10");
 __asm__(".text\n"
         ".p2align 4\n"
         ".local __read4_results_in_ymm_AVX10\n"
@@ -69,7 +69,9 @@ __asm__(".text\n"
         "vinsertf128 $1, %xmm3, %ymm2, %ymm1\n"
         "ret\n"
         ".size __read4_results_in_ymm_AVX10, . - __read4_results_in_ymm_AVX10\n");
-VV_INLINE read4_registers read4_pack(const four_samples& r) { return read4_results_in_ymm(r.v[0], r.v[1], r.v[2], r.v[3]); }
+VV_INLINE read4_registers read4_pack(const four_samples& r) {
+    return read4_results_in_ymm(r.v[0], r.v[1], r.v[2], r.v[3]);
+}
 #elif defined(VELVANE_TIER_AVX10)
 struct read4_registers {
     __m256 v01, v23;  // results 0 | 1, then 2 | 3, the lower-numbered result in the low half
@@ -85,9 +87,9 @@ VV_INLINE read4_registers read4_pack(const four_samples& r) { return {r.v[0], r.
 #endif
 
 // The body of the four-sample entries of Kernel: the kernel inlined into a function of the
-// register-returning convention, one per coordinate count (code inside the library may call it
-// too). Internal linkage: vectorcall decorates names ("name@@36"), which the linker would take
-// for symbol versions in a global symbol.
+// register-returning convention, one per coordinate count. Internal linkage: vectorcall
+// decorates names ("name@@36"), which the linker would take for symbol versions in a global
+// symbol.
 #define VV_READ4_BODY_ATTRS __attribute__((VV_READ4_CONVENTION, noinline, used)) static
 template <auto& Kernel>
 VV_READ4_BODY_ATTRS read4_registers read4_body_2(const image_descriptor* d, f32x4 c0, f32x4 c1) {
