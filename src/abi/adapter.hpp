@@ -1,6 +1,7 @@
 // Common to the naked shape adapters: an adapter moves the caller's registers and stack
 // arguments into the shape of an ordinary function (its body, hidden and called directly) and
-// returns to the caller itself.
+// returns to the caller itself. (The four-sample read entries are naked too, but jump to their
+// body, which returns to the caller: abi/read4_shape.hpp.)
 #pragma once
 
 #include "abi/entry.hpp"
@@ -11,6 +12,11 @@
 #define VV_ADAPTER_ATTRS __attribute__((naked, visibility("hidden"), used))
 // The body is called by an adapter only, which hands it a 16-byte aligned stack.
 #define VV_BODY_ATTRS __attribute__((noinline, used))
+
+namespace velvane {
+// One stack slot of the build: a return address, a pushed register, a pointer argument.
+constexpr int stack_slot = sizeof(void*);
+}  // namespace velvane
 
 // 16-byte vector moves in the encoding of the tier: the AVX tier keeps to VEX encodings, so the
 // caller's upper register halves cause no transition stall.
