@@ -3,10 +3,9 @@
 // final value is loaded from the stack, directly or through register copies; and no lane move
 // forms a result from the stack. So no result vector is stored and reloaded on the way. Read
 // from the built file's disassembly: it holds for the code the host runs, in the build that
-// runs the test.
-//
-// The 32-bit build reaches its constants through the program counter: a call of the very next
-// instruction (which pushes a return address nothing returns to) is the one call allowed there.
+// runs the test. A call of the very next instruction (how 32-bit code finds its own address to
+// reach constants) is a call like any other: the 32-bit entries form their constants in
+// registers or read them from the descriptor's blocks.
 
 #include "host/disassembly.hpp"
 #include "host/library.hpp"
@@ -23,12 +22,6 @@ namespace {
 
 using vvtest::function_code;
 using vvtest::instruction;
-
-#if defined(__x86_64__)
-constexpr bool wide_build = true;
-#else
-constexpr bool wide_build = false;
-#endif
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -91,8 +84,7 @@ struct path_report {
 
 class path_checker {
 public:
-    path_checker(const std::vector<function_code>& code, bool wide, int result_registers)
-        : wide_(wide), results_(result_registers) {
+    path_checker(const std::vector<function_code>& code, int result_registers) : results_(result_registers) {
         for (const function_code& f : code) by_address_[f.address] = &f;
     }
 
@@ -180,9 +172,7 @@ private:
                 returns.push_back(i);
             } else if (m == "ud2") {
             } else if (starts_with(m, "call")) {
-                const bool next_instruction = !wide_ && !last && !d.ops.empty() && d.ops[0][0] != '*' &&
-                                              std::stoull(d.ops[0], nullptr, 16) == code[i + 1].address;
-                if (!next_instruction) fault(f.name, d.address, "a call: " + m + d.insn->operands);
+                fault(f.name, d.address, "a call: " + m + d.insn->operands);
                 next();
             } else if (starts_with(m, "jmp")) {
                 target();
@@ -228,7 +218,6 @@ private:
             }
     }
 
-    const bool wide_;
     const int results_;
     std::map<uint64_t, const function_code*> by_address_;
     path_report report_;
@@ -280,7 +269,7 @@ TEST(FourSampleEntryPaths, CheckerFindsCallsAndReloadedResults) {
 )";
     const std::vector<function_code> code = vvtest::parse_disassembly(text);
     ASSERT_EQ(code.size(), 5u);
-    const auto faults = [&](uint64_t entry, bool wide) { return path_checker(code, wide, 4).check(entry).faults; };
+    const auto faults = [&](uint64_t entry) { return path_checker(code, 4).check(entry).faults; };
     const auto joined = [](const std::vector<std::string>& v) {
         std::string s;
         for (const std::string& line : v) s += line + "\n";
@@ -289,29 +278,31 @@ TEST(FourSampleEntryPaths, CheckerFindsCallsAndReloadedResults) {
 
     // The old shape: a call, then all four results reloaded (the last through a copy of a
     // half-reloaded register). A called function is no part of the path: the call is the fault.
-    const std::vector<std::string> adapter = faults(0x1000, true);
+    const std::vector<std::string> adapter = faults(0x1000);
     EXPECT_EQ(adapter.size(), 5u) << joined(adapter);
     for (const char* line : {"adapter at 1008: a call", "adapter at 100d: result register 0",
                              "adapter at 1011: result register 1", "adapter at 1016: result register 2",
                              "adapter at 1016: result register 3"})
         EXPECT_NE(joined(adapter).find(line), std::string::npos) << line << "\n" << joined(adapter);
-    EXPECT_EQ(path_checker(code, true, 4).check(0x1000).functions, (std::set<std::string>{"adapter"}));
-    EXPECT_EQ(path_checker(code, true, 2).check(0x1000).faults.size(), 3u) << "two result registers";
+    EXPECT_EQ(path_checker(code, 4).check(0x1000).functions, (std::set<std::string>{"adapter"}));
+    EXPECT_EQ(path_checker(code, 2).check(0x1000).faults.size(), 3u) << "two result registers";
 
     // A result kept in a register after its value was stored, a stored temporary read back
     // into arithmetic or a shuffle (the 32-bit build's eight registers spill temporaries),
     // unreachable padding: nothing to report.
-    EXPECT_TRUE(faults(0x2000, true).empty()) << joined(faults(0x2000, true));
+    EXPECT_TRUE(faults(0x2000).empty()) << joined(faults(0x2000));
 
     // Through the tail jump: the reload on one branch reaches result 1 through a copy; the other
     // branch is clean, and the compare writes nothing.
-    const std::vector<std::string> branchy = faults(0x3000, true);
+    const std::vector<std::string> branchy = faults(0x3000);
     ASSERT_EQ(branchy.size(), 1u) << joined(branchy);
     EXPECT_NE(branchy[0].find("branchy at 400d: result register 1"), std::string::npos) << branchy[0];
 
-    // The program-counter idiom passes in the 32-bit build only; an indirect call never.
-    EXPECT_EQ(faults(0x5000, false).size(), 1u) << joined(faults(0x5000, false));
-    EXPECT_EQ(faults(0x5000, true).size(), 2u) << joined(faults(0x5000, true));
+    // The program-counter idiom is a call, and so is an indirect one.
+    const std::vector<std::string> program_counter = faults(0x5000);
+    EXPECT_EQ(program_counter.size(), 2u) << joined(program_counter);
+    for (const char* line : {"program_counter at 5000: a call", "program_counter at 5006: a call"})
+        EXPECT_NE(joined(program_counter).find(line), std::string::npos) << line << "\n" << joined(program_counter);
 }
 
 struct family {
@@ -329,7 +320,7 @@ void check_entry_paths(const family& fam) {
 
     for (vvtest::tier t : vvtest::all_tiers) {
         // The AVX tier returns two 256-bit registers, the SSE tiers four 128-bit ones.
-        path_checker checker(code, wide_build, t == vvtest::tier::avx10 ? 2 : 4);
+        path_checker checker(code, t == vvtest::tier::avx10 ? 2 : 4);
         for (vvtest::layout l : vvtest::all_layouts) {
             const unsigned block = l == vvtest::layout::plain ? fam.plain_block : fam.transposed_block;
             unsigned kernels = 0;

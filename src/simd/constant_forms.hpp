@@ -12,6 +12,8 @@
 //   4. a run with the sign bit flipped (-0.5f), or the negated float of a run (2^31): as 2 or 3,
 //      then the sign bit flipped;
 //   5. any other word: an immediate moved through an integer register into lane 0 and copied.
+// Four different small words (lane numbers, lane bits) go the way of 5 as four bytes of one
+// immediate, widened into the lanes.
 // Recipes 1-4 use only compares, shifts, conversions and logic; 5 costs an integer register and
 // two moves on the shuffle port, which the kernels' own lane moves also need, so it comes last.
 // Two lane patterns have their own shift: (0, w, 0, w) and (0, 0, 0, w). Empty asm statements
@@ -91,6 +93,20 @@ VV_INLINE __m128i in_lanes(uint32_t w) {
 #else
     const auto lane = [w](int i) { return Lanes >> i & 1 ? int32_t(w) : 0; };
     return _mm_setr_epi32(lane(0), lane(1), lane(2), lane(3));
+#endif
+}
+
+// Four small words (each below 256), lane i holding b_i: in the 32-bit build the four bytes as
+// one immediate, moved into lane 0 and widened with zeros to words, then to 32-bit lanes.
+template <uint8_t B0, uint8_t B1, uint8_t B2, uint8_t B3>
+VV_INLINE __m128i small_lanes() {
+#if defined(__i386__)
+    int32_t bytes = int32_t(B0 | B1 << 8 | B2 << 16 | uint32_t(B3) << 24);
+    __asm__("" : "+r"(bytes));
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+#else
+    return _mm_setr_epi32(B0, B1, B2, B3);
 #endif
 }
 

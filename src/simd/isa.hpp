@@ -53,17 +53,19 @@ struct isa {
     // (0, 1, 0, 1): B and A of two samples, the upper halves that two widened pixels pick up.
     static VV_INLINE f32x4 ba_fill() { return as_f(constant_form::in_lanes<0b1010>(constant_form::bits_of(1.0f))); }
     // (0, 1, 2, 3): each lane's number.
-    static VV_INLINE i32x4 lane_numbers() { return _mm_setr_epi32(0, 1, 2, 3); }
+    static VV_INLINE i32x4 lane_numbers() { return constant_form::small_lanes<0, 1, 2, 3>(); }
     // (1, 2, 4, 8): each lane's bit in a lane mask.
-    static VV_INLINE i32x4 lane_bits() { return _mm_setr_epi32(1, 2, 4, 8); }
+    static VV_INLINE i32x4 lane_bits() { return constant_form::small_lanes<1, 2, 4, 8>(); }
     // 1.0 in every lane, formed in registers where it is used (all ones shifted into
     // 0x3F800000): a loaded constant would be loaded once and kept live to the end, which the
     // 32-bit build's eight registers pay for with a spill. The empty asm keeps the compiler
     // from folding the shifts back into a loaded constant.
     static VV_INLINE f32x4 one_formed() {
         i32x4 all = _mm_set1_epi32(-1);
-        __asm__("" : "+x"(all));
-        return as_f(_mm_srli_epi32(_mm_slli_epi32(all, 25), 2));
+        __asm__ volatile("" : "+x"(all));
+        i32x4 up = _mm_slli_epi32(all, 25);
+        __asm__("" : "+x"(up));
+        return as_f(_mm_srli_epi32(up, 2));
     }
 
     // --- float arithmetic (each one IEEE operation, round to nearest even) ----------------

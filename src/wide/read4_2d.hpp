@@ -133,10 +133,9 @@ VV_INLINE four_samples border_gather(const image_descriptor* d, const axis_corne
 }
 
 // Every lane's own corners, one 8-byte load each. SharedRows: the group's lanes share both
-// rows.
-template <pixel_layout L, bool SharedRows>
-VV_INLINE four_samples gather(const image_descriptor* d, const axis_corners& ax, const axis_corners& ay, bool skip_x,
-                              bool skip_y) {
+// rows. SkipX, SkipY: that axis collapsed in every lane, its second corners are not read.
+template <pixel_layout L, bool SharedRows, bool SkipX, bool SkipY>
+VV_INLINE four_samples gather(const image_descriptor* d, const axis_corners& ax, const axis_corners& ay) {
     const uint8_t* base = pixel_pointer(d, 0);
     const lane_indices left = indices_of(ax.i0), right = indices_of(ax.i1);
     const auto row = [&](i32x4 iy) VV_INLINE_LAMBDA {
@@ -146,10 +145,27 @@ VV_INLINE four_samples gather(const image_descriptor* d, const axis_corners& ax,
             return pixel_channels(at[0], at[1], at[2], at[3]);
         };
         const channels p = pixels(left);
-        return skip_x ? p : lerp(p, pixels(right), ax.t);
+        if constexpr (SkipX) return p;
+        else return lerp(p, pixels(right), ax.t);
     };
     const channels top = row(ay.i0);
-    return from_channels<L>(skip_y ? top : lerp(top, row(ay.i1), ay.t), I::one_formed());
+    if constexpr (SkipY) return from_channels<L>(top, I::one_formed());
+    else return from_channels<L>(lerp(top, row(ay.i1), ay.t), I::one_formed());
+}
+
+// The gather with the collapsed axes known at compile time: each of the four variants is
+// straight-line code, so the 32-bit build's eight registers spill a value only where it is
+// read back into arithmetic, never on the way to a result (a spill placed before a shared
+// branch would be reloaded by the branch that returns the value as it is).
+template <pixel_layout L, bool SharedRows>
+VV_INLINE four_samples gather(const image_descriptor* d, const axis_corners& ax, const axis_corners& ay, bool skip_x,
+                              bool skip_y) {
+    if (skip_x) {
+        if (skip_y) return gather<L, SharedRows, true, true>(d, ax, ay);
+        return gather<L, SharedRows, true, false>(d, ax, ay);
+    }
+    if (skip_y) return gather<L, SharedRows, false, true>(d, ax, ay);
+    return gather<L, SharedRows, false, false>(d, ax, ay);
 }
 
 template <class S, pixel_layout L>
