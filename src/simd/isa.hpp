@@ -59,13 +59,21 @@ struct isa {
     // 1.0 in every lane, formed in registers where it is used (all ones shifted into
     // 0x3F800000): a loaded constant would be loaded once and kept live to the end, which the
     // 32-bit build's eight registers pay for with a spill. The empty asm keeps the compiler
-    // from folding the shifts back into a loaded constant.
+    // from folding the shifts back into a loaded constant. In the 32-bit build it is volatile,
+    // so that each use forms its own all-ones rather than share one kept (and spilled) across
+    // the kernel, and a second one keeps the second shift from becoming an and with a loaded
+    // mask, which would need the program counter.
     static VV_INLINE f32x4 one_formed() {
         i32x4 all = _mm_set1_epi32(-1);
+#if defined(__i386__)
         __asm__ volatile("" : "+x"(all));
         i32x4 up = _mm_slli_epi32(all, 25);
         __asm__("" : "+x"(up));
         return as_f(_mm_srli_epi32(up, 2));
+#else
+        __asm__("" : "+x"(all));
+        return as_f(_mm_srli_epi32(_mm_slli_epi32(all, 25), 2));
+#endif
     }
 
     // --- float arithmetic (each one IEEE operation, round to nearest even) ----------------
