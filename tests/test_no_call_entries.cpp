@@ -1,7 +1,8 @@
 // The single-sample reads and the writes make no call, in both builds: from the table slot
 // through every function the entry jumps to, there is no call instruction at all. That includes
 // the 32-bit build's way of reaching constants through the program counter (a call of the very
-// next instruction, then a pop): these kernels must get their constants without it.
+// next instruction, then a pop): these kernels must get their constants without it. So must
+// the eight-sample reads' bodies, which their entries call.
 //
 // A function an entry jumps to (the 32-bit write shapes' bodies) returns to the host on the
 // host's own stack, which that body does not realign: it must not address the stack with a
@@ -197,6 +198,58 @@ TEST(NoCallEntries, SingleSampleReadsAndWritesMakeNoCall) {
         EXPECT_EQ(entries[std::string("write8_2d_fi_clamp_none ") + vvtest::tier_tag(t)], 2u) << "both layouts";
         EXPECT_EQ(entries[std::string("convert_pixel ") + vvtest::tier_tag(t)], 1u);
     }
+}
+
+// The eight-sample reads: an entry may call its body once (the calling shape's adapter), and
+// from the body on nothing calls, the program-counter idiom included: the 32-bit bodies form
+// their constants in registers or read them from the descriptor's blocks.
+TEST(NoCallEntries, EightSampleReadBodiesMakeNoCall) {
+    const vvtest::loaded_library& lib = vvtest::loaded_library::get();
+    std::string error;
+    const std::vector<function_code> code = vvtest::disassemble(lib.path(), error);
+    ASSERT_TRUE(error.empty()) << error;
+    const entry_walker walker(code);
+    std::map<uint64_t, const function_code*> by_address;
+    for (const function_code& f : code) by_address[f.address] = &f;
+
+    std::map<std::string, unsigned> entries;  // per tier, for the floor below
+    for (vvtest::tier t : vvtest::all_tiers)
+        for (vvtest::layout l : vvtest::all_layouts)
+            for (const vvref::block& b : vvref::table_blocks(l)) {
+                if (!starts_with(b.family, "read8")) continue;
+                for (unsigned k = 0; k < 256; ++k) {
+                    const void* slot = reinterpret_cast<const void*>(lib.entry(t, l, b.start + k));
+                    const std::string name = lib.symbol_name(slot);
+                    if (vvref::is_trap_name(name)) continue;
+                    ++entries[vvtest::tier_tag(t)];
+                    const uint64_t at = reinterpret_cast<uintptr_t>(slot) - lib.load_base();
+                    const auto entry = by_address.find(at);
+                    ASSERT_NE(entry, by_address.end()) << name;
+
+                    // The entry's own direct calls: at most one, into a function's start.
+                    std::vector<uint64_t> bodies;
+                    for (const auto& [address, insn] : entry->second->lines) {
+                        if (!starts_with(insn.mnemonic, "call")) continue;
+                        const size_t first = insn.operands.find_first_not_of(' ');
+                        ASSERT_TRUE(first != std::string::npos && insn.operands[first] != '*')
+                            << name << " at " << address << ": an indirect call";
+                        bodies.push_back(std::stoull(insn.operands.substr(first), nullptr, 16));
+                    }
+                    EXPECT_LE(bodies.size(), 1u) << name;
+                    for (uint64_t body : bodies) {
+                        ASSERT_TRUE(by_address.count(body)) << name << ": a call to where no function starts";
+                        const path_findings found = walker.walk(body);
+                        EXPECT_TRUE(found.faults.empty())
+                            << name << " (body through" << joined(found.functions) << "):" << joined(found.faults);
+                    }
+                    if (bodies.empty()) {
+                        const path_findings found = walker.walk(at);
+                        EXPECT_TRUE(found.faults.empty())
+                            << name << " (through" << joined(found.functions) << "):" << joined(found.faults);
+                    }
+                }
+            }
+    for (vvtest::tier t : vvtest::all_tiers) EXPECT_EQ(entries[vvtest::tier_tag(t)], 2 * 16u) << "both layouts";
 }
 
 }  // namespace
