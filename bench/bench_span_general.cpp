@@ -50,8 +50,10 @@ constexpr unsigned linear_none = 0x10, linear_border = 0x11, linear_edge = 0x12,
 struct span_shape {
     float x0, y0, dx, dy;
 };
-// General: a slanted line, both weights changing from sample to sample.
-constexpr span_shape general{3.3f, 2.2f, 0.75f, 0.125f};
+// General: slanted lines, both weights changing from sample to sample; a new row every 8
+// samples (steep: about two rows and pages per group) or every 20 (shallow).
+constexpr span_shape general_steep{3.3f, 2.2f, 0.75f, 0.125f};
+constexpr span_shape general_shallow{3.3f, 2.2f, 0.9f, 0.05f};
 // Fractional rows: half a pixel per sample along a row, blending two rows (y0 = 1.25) or one
 // (y0 = 1.5, a pixel-centre row).
 constexpr span_shape fractional_two_rows{3.3f, 1.25f, 0.5f, 0.0f};
@@ -117,7 +119,8 @@ using vvtest::tier;
     VV_TIER_LAYOUT(name, tier::avx10, layout::plain, AVX10_plain, shape)             \
     VV_TIER_LAYOUT(name, tier::avx10, layout::transposed, AVX10_transposed, shape)
 
-VV_GENERAL_BENCH(general, general)
+VV_GENERAL_BENCH(general_steep, general_steep)
+VV_GENERAL_BENCH(general_shallow, general_shallow)
 VV_GENERAL_BENCH(fractional_two_rows, fractional_two_rows)
 VV_GENERAL_BENCH(fractional_one_row, fractional_one_row)
 

@@ -88,14 +88,56 @@ struct group_axes {
     axis_corners x, y;
 };
 
+// Where a group's corners lie. Images whose every pixel offset fits 32 bits (every image in the
+// 32-bit build) form the sixteen offsets in vector lanes, 8 x + y * row_pitch; larger ones
+// form one row address per lane and row with the whole pitch.
+template <bool Offsets32>
+struct corner_gather;
+
+template <>
+struct corner_gather<true> {
+    const uint8_t* base;
+    i32x4 pitch;
+
+    VV_INLINE lane_pairs at(i32x4 offsets) const {
+        alignas(16) int32_t o[4];
+        I::spill_lanes(o, offsets);
+        const auto p = [&](int k) VV_INLINE_LAMBDA { return base + uintptr_t(uint32_t(o[k])); };
+        return {I::load8_high(I::load8(p(0)), p(1)), I::load8_high(I::load8(p(2)), p(3))};
+    }
+    // Left and right corners of rows i0y and i1y.
+    VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
+        const i32x4 r0 = I::mul_lo_i(a.y.i0, pitch), r1 = I::mul_lo_i(a.y.i1, pitch);
+        const i32x4 x0 = I::shl_i(a.x.i0, 3), x1 = I::shl_i(a.x.i1, 3);
+        c[0] = at(I::add_i(r0, x0));
+        c[1] = at(I::add_i(r0, x1));
+        c[2] = at(I::add_i(r1, x0));
+        c[3] = at(I::add_i(r1, x1));
+    }
+};
+
+template <>
+struct corner_gather<false> {
+    const uint8_t* base;
+    uintptr_t pitch;
+
+    VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
+        const lane_columns x0 = columns_of(a.x.i0), x1 = columns_of(a.x.i1);
+        const lane_rows top = rows_of(base, pitch, a.y.i0), bottom = rows_of(base, pitch, a.y.i1);
+        c[0] = pixels_at(top, x0);
+        c[1] = pixels_at(top, x1);
+        c[2] = pixels_at(bottom, x0);
+        c[3] = pixels_at(bottom, x1);
+    }
+};
+
 // A group whose corners all lie in the image: sixteen loads, no test.
-template <pixel_layout L>
-VV_INLINE four_samples inside_group(const uint8_t* base, uintptr_t pitch, const group_axes& a) {
+template <pixel_layout L, class Gather>
+VV_INLINE four_samples inside_group(const Gather& gather, const group_axes& a) {
+    lane_pairs c[4];
+    gather.load(a, c);
     const lane_pairs tx = paired_weights(a.x.t);
-    const lane_columns c0 = columns_of(a.x.i0), c1 = columns_of(a.x.i1);
-    const lane_pairs top = row_blend(rows_of(base, pitch, a.y.i0), c0, c1, tx, true);
-    const lane_pairs bottom = row_blend(rows_of(base, pitch, a.y.i1), c0, c1, tx, true);
-    return samples_of<L>(lerp(top, bottom, paired_weights(a.y.t)));
+    return samples_of<L>(lerp(lerp(c[0], c[1], tx), lerp(c[2], c[3], tx), paired_weights(a.y.t)));
 }
 
 // Lane K of a group next to the border: a corner with a negative index is (0, 0, 0, 0) and is
@@ -122,8 +164,8 @@ VV_INLINE four_samples masked_group(const uint8_t* base, uintptr_t pitch, const 
 
 }  // namespace bilinear_general
 
-template <address A, pixel_layout L>
-VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
+template <address A, pixel_layout L, class Gather>
+VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather& gather) {
     using I = isa;
     using namespace bilinear_general;
     using S = sampler<A, false>;
@@ -150,7 +192,7 @@ VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
         a = axes();
     };
     const auto inside = [&](uintptr_t g) VV_INLINE_LAMBDA {
-        c.dst.store(g, inside_group<L>(base, pitch, a));
+        c.dst.store(g, inside_group<L>(gather, a));
         next();
     };
 
@@ -181,6 +223,21 @@ VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
                   span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return !wholly_outside(g); }, masked),
                   span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { c.fill_border(from, to); }));
     }
+}
+
+template <address A, pixel_layout L>
+VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
+    using namespace bilinear_general;
+    const image_descriptor* d = c.d;
+    const uint8_t* base = pixel_pointer(d, 0);
+    const uintptr_t pitch = uintptr_t(d->row_pitch);
+    if constexpr (sizeof(uintptr_t) > 4) {
+        const int32_t mx = c.max_x, my = c.max_y;
+        const bool offsets32 = mx >= 0 && my >= 0 && pitch < (uint64_t(1) << 32) &&
+                               uint64_t(my) * pitch + uint64_t(mx) * 8u < (uint64_t(1) << 32);
+        if (!offsets32) return bilinear_general_walk(c, corner_gather<false>{base, pitch});
+    }
+    bilinear_general_walk(c, corner_gather<true>{base, isa::splat_i(int32_t(uint32_t(pitch)))});
 }
 
 template <address A, pixel_layout L>
