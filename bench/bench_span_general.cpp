@@ -30,17 +30,11 @@ constexpr int image_width = 4096, image_height = 640;
 constexpr uintptr_t max_samples = 4096;
 
 vvbench::bench_image& image() {
-    static auto* img = new vvbench::bench_image(image_width, image_height, 1, [](int x, int y, int) {
-        return velvane::pixel{float(x + 1), float(-y - 1)};
-    });
+    static auto* img = new vvbench::bench_image(image_width, image_height, 1, vvbench::span_pixel);
     return *img;
 }
 
-float* buffer(int k) {
-    static float* b[5] = {};
-    if (!b[k]) b[k] = static_cast<float*>(aligned_alloc(64, max_samples * 16));
-    return b[k];
-}
+float* buffer(int k) { return vvbench::span_buffer(k, max_samples * 16); }
 
 constexpr unsigned plain_block = 513, transposed_block = 2563;
 constexpr unsigned linear_none = 0x10, linear_border = 0x11, linear_edge = 0x12, nearest_border = 0x01;
@@ -92,12 +86,7 @@ void span(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, uns
 
 void copy_bytes(benchmark::State& state) {
     const uintptr_t count = uintptr_t(state.range(0));
-    float* from = buffer(1);
-    std::memset(from, 0, count * 16);
-    for (auto _ : state) {
-        std::memcpy(buffer(0), from, count * 16);
-        benchmark::ClobberMemory();
-    }
+    vvbench::copy_sample_bytes(state, buffer(0), buffer(1), count);
     bytes_per_sample(state, count);
 }
 

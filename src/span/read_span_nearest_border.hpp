@@ -91,10 +91,18 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
             }
             return 0;
         }
-        f32x4 x = span_positions(ox, dx, k);
+        // Positions: origin + step * k, recomputed from k for every group; the unnormalized
+        // transposed kernels form x0 + k for the first group and then add 4.0 per group.
+        constexpr bool stepped_positions = transposed && !Normalized;
+        const f32x4 four = I::splat(4.0f);
+        f32x4 x = stepped_positions ? I::add(ox, k) : span_positions(ox, dx, k);
         const auto next = [&]() VV_INLINE_LAMBDA {
-            k = I::add(k, step4);
-            x = span_positions(ox, dx, k);
+            if constexpr (stepped_positions) {
+                x = I::add(x, four);
+            } else {
+                k = I::add(k, step4);
+                x = span_positions(ox, dx, k);
+            }
         };
         // Lanes with x >= 0; lanes inside the row (0 <= x < w).
         const auto right_of_zero = [&]() VV_INLINE_LAMBDA { return nearest_span::at_or_right_of_zero(x); };
@@ -151,19 +159,8 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
                 walk_span(groups, leading_border, left_edge, copy, right_edge, trailing_border);
                 return 0;
             } else {
-                // Positions x0 + k, then 4.0 more per group; the copy length is worked out once,
-                // from the first group whose lanes are all at x >= 0.
-                const f32x4 four = I::splat(4.0f);
-                x = I::add(ox, k);
-                const auto step_on = [&]() VV_INLINE_LAMBDA { x = I::add(x, four); };
-                const auto border_next = [&](uintptr_t g) VV_INLINE_LAMBDA {
-                    store_border_group(a.dst, g);
-                    step_on();
-                };
-                const auto edge_next = [&](uintptr_t g) VV_INLINE_LAMBDA {
-                    a.dst.store(g, read4_2d<S, false, L>(d, x, oy));
-                    step_on();
-                };
+                // The copy length is worked out once, from the first group whose lanes are all at
+                // x >= 0.
                 // Set when the copy stretch is entered: its first column, and whether the group
                 // after it is the right edge candidate (tested with x < w alone).
                 bool measured = false;
@@ -195,10 +192,8 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
                     [&](uintptr_t) VV_INLINE_LAMBDA {
                         return measured ? I::sign_bits(I::lt(x, w)) != 0 : inside_row() != 0;
                     },
-                    edge_next);
-                walk_span(groups, span_walk::each_group([&](uintptr_t) VV_INLINE_LAMBDA { return right_of_zero() == 0; }, border_next),
-                          span_walk::one_group([&](uintptr_t) VV_INLINE_LAMBDA { return right_of_zero() != 0xF; }, edge_next),
-                          copy, right_edge_after_copy, trailing_border);
+                    edge);
+                walk_span(groups, leading_border, left_edge, copy, right_edge_after_copy, trailing_border);
                 return 0;
             }
         }
