@@ -13,6 +13,7 @@
 #pragma once
 
 #include "access/filter_axis.hpp"
+#include "simd/lane_address.hpp"
 #include "span/read_span_bilinear_setup.hpp"
 #include "span/span_walk.hpp"
 #include "wide/read4_2d.hpp"
@@ -100,10 +101,9 @@ struct corner_gather<true> {
     i32x4 pitch;
 
     VV_INLINE lane_pairs at(i32x4 offsets) const {
-        alignas(16) int32_t o[4];
-        I::spill_lanes(o, offsets);
-        const auto p = [&](int k) VV_INLINE_LAMBDA { return base + uintptr_t(uint32_t(o[k])); };
-        return {I::load8_high(I::load8(p(0)), p(1)), I::load8_high(I::load8(p(2)), p(3))};
+        const lane_offsets o = unsigned_offsets(offsets);
+        return {I::load8_high(I::load8(base + o.at[0]), base + o.at[1]),
+                I::load8_high(I::load8(base + o.at[2]), base + o.at[3])};
     }
     // Left and right corners of rows i0y and i1y.
     VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
