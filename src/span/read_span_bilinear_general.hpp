@@ -107,7 +107,10 @@ struct corner_gather<true> {
     }
     // Left and right corners of rows i0y and i1y.
     VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
-        const i32x4 r0 = I::mul_lo_i(a.y.i0, pitch), r1 = I::mul_lo_i(a.y.i1, pitch);
+        // The bottom row is the top one or the next: i1y - i0y is 0 or 1 for every inside corner
+        // (clamp marks a row past the last, clamp to edge pins both into the image).
+        const i32x4 r0 = I::mul_lo_i(a.y.i0, pitch);
+        const i32x4 r1 = I::add_i(r0, I::andnot_i(I::eq_i(a.y.i1, a.y.i0), pitch));
         const i32x4 x0 = I::shl_i(a.x.i0, 3), x1 = I::shl_i(a.x.i1, 3);
         c[0] = at(I::add_i(r0, x0));
         c[1] = at(I::add_i(r0, x1));
