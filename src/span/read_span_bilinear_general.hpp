@@ -171,7 +171,7 @@ template <address A, pixel_layout L, class Gather>
 VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather& gather) {
     using I = isa;
     using namespace bilinear_general;
-    using S = sampler<A, false>;
+    using S = sampler<A, false, filter_linear>;
     const image_descriptor* d = c.d;
     const f32x4 extent = load_extent(d);
     const f32x4 w = I::broadcast0(extent), h = I::broadcast1(extent);
@@ -180,8 +180,8 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
     const f32x4 ox = I::broadcast0(c.origin), oy = I::broadcast1(c.origin);
     const f32x4 sx = I::broadcast0(c.step), sy = I::broadcast1(c.step);
     const f32x4 step4 = lane_step(d);
-    const uint8_t* base = pixel_pointer(d, 0);
-    const uintptr_t pitch = uintptr_t(d->row_pitch);
+    const uint8_t* base = pixel_base(d);
+    const uintptr_t pitch = row_pitch(d);
     // The current group's corners, from its float indices k (no guard: under clamp and clamp to
     // edge it changes nothing).
     f32x4 k = first_group_indices(d, c.start);
@@ -232,8 +232,8 @@ template <address A, pixel_layout L>
 VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
     using namespace bilinear_general;
     const image_descriptor* d = c.d;
-    const uint8_t* base = pixel_pointer(d, 0);
-    const uintptr_t pitch = uintptr_t(d->row_pitch);
+    const uint8_t* base = pixel_base(d);
+    const uintptr_t pitch = row_pitch(d);
     if constexpr (sizeof(uintptr_t) > 4) {
         const int32_t mx = c.max_x, my = c.max_y;
         const bool offsets32 = mx >= 0 && my >= 0 && pitch < (uint64_t(1) << 32) &&
@@ -258,7 +258,7 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     const bool leftward = (I::sign_bits(I::lt(sx, I::zero())) & 1) != 0;
     const bool two_rows = c.ey != 0;
     const uint8_t* top = pixel_pointer(d, pixel_offset(d, 0, c.i0y));
-    const uint8_t* bottom = top + uintptr_t(d->row_pitch);
+    const uint8_t* bottom = top + row_pitch(d);
     // Groups whose four x weights are all 0 take their left pixels unblended on these runs.
     const bool unblended_ok = !leftward && (A == address::edge || (!transposed && two_rows));
     const i32x4 max_x = I::splat_i(c.max_x);
@@ -280,7 +280,7 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     const auto beyond_right = [&]() VV_INLINE_LAMBDA { return I::sign_bits(I::le(w, I::sub(x, half))) == 0xF; };
 
     const auto edge = [&](uintptr_t g) VV_INLINE_LAMBDA {
-        c.dst.store(g, read4_2d<typename bilinear_span<A, L>::S, true, L>(d, x, oy));
+        c.dst.store(g, read4_2d<typename bilinear_span<A, L>::S, L>(d, x, oy));
         next();
     };
     const auto border = [&](uintptr_t g) VV_INLINE_LAMBDA {

@@ -55,7 +55,7 @@ VV_INLINE four_samples general_group(const image_descriptor* d, f32x4 u, f32x4 v
 template <bool Normalized, pixel_layout L>
 VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
     using I = isa;
-    using S = sampler<address::clamp, Normalized>;
+    using S = sampler<address::clamp, Normalized, filter_nearest>;
     constexpr bool transposed = L == pixel_layout::transposed;
     const image_descriptor* d = a.d;
     const uintptr_t groups = span_groups(a.sample_count);
@@ -112,7 +112,7 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
             next();
         };
         const auto edge = [&](uintptr_t g) VV_INLINE_LAMBDA {
-            a.dst.store(g, read4_2d<S, false, L>(d, x, oy));
+            a.dst.store(g, read4_2d<S, L>(d, x, oy));
             next();
         };
         const auto trailing_border = span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
