@@ -66,7 +66,7 @@ VV_INLINE lane_columns columns_of(i32x4 x) {
 
 VV_INLINE lane_pairs pixels_at(const lane_rows& rows, const lane_columns& x) {
     const auto at = [&](int k) VV_INLINE_LAMBDA { return rows.at[k] + uintptr_t(uint32_t(x.at[k])) * 8u; };
-    return {I::load8_high(I::load8(at(0)), at(1)), I::load8_high(I::load8(at(2)), at(3))};
+    return {I::low_halves(I::load8(at(0)), I::load8(at(1))), I::low_halves(I::load8(at(2)), I::load8(at(3)))};
 }
 
 // The x blend of one row's corners (columns c0 and c1 of each lane), or the left pixels alone.
@@ -102,8 +102,8 @@ struct corner_gather<true> {
 
     VV_INLINE lane_pairs at(i32x4 offsets) const {
         const lane_offsets o = unsigned_offsets(offsets);
-        return {I::load8_high(I::load8(base + o.at[0]), base + o.at[1]),
-                I::load8_high(I::load8(base + o.at[2]), base + o.at[3])};
+        return {I::low_halves(I::load8(base + o.at[0]), I::load8(base + o.at[1])),
+                I::low_halves(I::load8(base + o.at[2]), I::load8(base + o.at[3]))};
     }
     // Left and right corners of rows i0y and i1y.
     VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
