@@ -7,15 +7,13 @@
 // The outside-row fill of the transposed nearest clamp-to-border span (the bulk fill routines)
 // stands beside the plain layout's zero stores of the same span.
 //
-// Ratios are taken within one run:
-//   taskset -c 3 build/x64/bench/bench_span_general --benchmark_repetitions=5 \
-//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// Ratios are taken within one run, from the fastest repetition of each case (the machine is
+// shared; the minimum is the least disturbed):
+//   taskset -c 3 build/x64/bench/bench_span_general --benchmark_min_time=0.05 \
+//       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
-
-#include <cstdlib>
-#include <cstring>
 
 #include "bench_support.hpp"
 #include "host/library.hpp"
