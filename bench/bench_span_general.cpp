@@ -3,6 +3,8 @@
 //   - the group loop over the same positions: the span slot of the unnormalized bilinear
 //     clamp_none sampler, which hands every group to the four-sample read (inside the image its
 //     samples equal the spans' own);
+//   - a host's loop over the four-sample read of the same sampler through its table slot, group
+//     by group at the same positions, its results stored as the span stores them;
 //   - memcpy of the same output bytes (16 per sample).
 // The outside-row fill of the transposed nearest clamp-to-border span (the bulk fill routines)
 // stands beside the plain layout's zero stores of the same span.
@@ -14,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
+
+#include <cstring>
 
 #include "bench_support.hpp"
 #include "host/library.hpp"
@@ -82,6 +86,36 @@ void span(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, uns
     bytes_per_sample(state, count);
 }
 
+// The host's own group loop: positions origin + step * k per group (k from 0, 4.0 more per
+// group, as the span forms them), one four-sample read per group, results into the destination.
+void read4_loop(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, span_shape s) {
+    vvbench::bench_image& img = image();
+    const bool plain = layout == vvtest::layout::plain;
+    const velvane::table_entry e = vvtest::loaded_library::get().entry(
+        tier, layout, (plain ? velvane::plain_entry::read4_2d_ff : velvane::transposed_entry::read4_2d_ff) + mode);
+    const bool avx = tier == vvtest::tier::avx10;
+    const uintptr_t count = uintptr_t(state.range(0)), groups = (count + 3) / 4;
+    alignas(32) float coords[12] = {}, out[16];
+    for (auto _ : state) {
+        float k[4] = {0.0f, 1.0f, 2.0f, 3.0f};
+        for (uintptr_t g = 0; g < groups; ++g) {
+            for (int i = 0; i < 4; ++i) {
+                coords[i] = s.x0 + s.dx * k[i];
+                coords[4 + i] = s.y0 + s.dy * k[i];
+                k[i] += 4.0f;
+            }
+            if (plain) {
+                vvbench::call_read4(e, avx, &img.descriptor, coords, buffer(0) + 16 * g);
+            } else {
+                vvbench::call_read4(e, avx, &img.descriptor, coords, out);
+                for (int c = 0; c < 4; ++c) std::memcpy(buffer(1 + c) + 4 * g, out + 4 * c, 16);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    bytes_per_sample(state, count);
+}
+
 void copy_bytes(benchmark::State& state) {
     const uintptr_t count = uintptr_t(state.range(0));
     vvbench::copy_sample_bytes(state, buffer(0), buffer(1), count);
@@ -95,10 +129,12 @@ using vvtest::tier;
 // positions.
 #define VV_SPAN(name, t, l, mode, shape) BENCHMARK_CAPTURE(span, name, t, l, mode, shape)->Arg(4096)
 #define VV_FILL(name, t, l) BENCHMARK_CAPTURE(span, name, t, l, nearest_border, outside_row)->Arg(64)->Arg(1024)->Arg(4096)
-#define VV_TIER_LAYOUT(name, t, l, suffix, shape)                  \
-    VV_SPAN(name##_border_##suffix, t, l, linear_border, shape);    \
-    VV_SPAN(name##_edge_##suffix, t, l, linear_edge, shape);        \
-    VV_SPAN(name##_groups_##suffix, t, l, linear_none, shape);
+#define VV_TIER_LAYOUT(name, t, l, suffix, shape)                                                    \
+    VV_SPAN(name##_border_##suffix, t, l, linear_border, shape);                                      \
+    VV_SPAN(name##_edge_##suffix, t, l, linear_edge, shape);                                          \
+    VV_SPAN(name##_groups_##suffix, t, l, linear_none, shape);                                        \
+    BENCHMARK_CAPTURE(read4_loop, name##_read4_border_##suffix, t, l, linear_border, shape)->Arg(4096); \
+    BENCHMARK_CAPTURE(read4_loop, name##_read4_edge_##suffix, t, l, linear_edge, shape)->Arg(4096);
 #define VV_GENERAL_BENCH(name, shape)                                                \
     VV_TIER_LAYOUT(name, tier::sse3, layout::plain, SSE3_plain, shape)               \
     VV_TIER_LAYOUT(name, tier::sse41, layout::plain, SSE41_plain, shape)             \
