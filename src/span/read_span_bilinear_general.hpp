@@ -99,23 +99,38 @@ template <>
 struct corner_gather<true> {
     const uint8_t* base;
     i32x4 pitch;
+    uintptr_t row_bytes;  // the same pitch as a scalar
 
-    VV_INLINE lane_pairs at(i32x4 offsets) const {
-        const lane_offsets o = unsigned_offsets(offsets);
-        return {I::low_halves(I::load8(base + o.at[0]), I::load8(base + o.at[1])),
-                I::low_halves(I::load8(base + o.at[2]), I::load8(base + o.at[3]))};
+    VV_INLINE static lane_pairs pairs_at(const uint8_t* from, const lane_offsets& o) {
+        return {I::low_halves(I::load8(from + o.at[0]), I::load8(from + o.at[1])),
+                I::low_halves(I::load8(from + o.at[2]), I::load8(from + o.at[3]))};
     }
-    // Left and right corners of rows i0y and i1y.
+    // Left and right corners of rows i0y and i1y. When every lane's corners are four distinct
+    // neighbours (a 2 x 2 block: the usual case off the pixel centres and the clamped edges), the
+    // other three corners lie a fixed distance from the top-left one, so only its four offsets
+    // need moving to the loads.
     VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
+        const i32x4 one = I::splat_i(1);
+        const i32x4 r0 = I::mul_lo_i(a.y.i0, pitch);
+        const i32x4 x0 = I::shl_i(a.x.i0, 3);
+        const i32x4 blocks = I::and_i(I::eq_i(I::sub_i(a.x.i1, a.x.i0), one), I::eq_i(I::sub_i(a.y.i1, a.y.i0), one));
+        if (I::sign_bits_i(blocks) == 0xF) {
+            const lane_offsets o = unsigned_offsets(I::add_i(r0, x0));
+            const uint8_t* bottom = base + row_bytes;
+            c[0] = pairs_at(base, o);
+            c[1] = pairs_at(base + 8, o);
+            c[2] = pairs_at(bottom, o);
+            c[3] = pairs_at(bottom + 8, o);
+            return;
+        }
         // The bottom row is the top one or the next: i1y - i0y is 0 or 1 for every inside corner
         // (clamp marks a row past the last, clamp to edge pins both into the image).
-        const i32x4 r0 = I::mul_lo_i(a.y.i0, pitch);
         const i32x4 r1 = I::add_i(r0, I::andnot_i(I::eq_i(a.y.i1, a.y.i0), pitch));
-        const i32x4 x0 = I::shl_i(a.x.i0, 3), x1 = I::shl_i(a.x.i1, 3);
-        c[0] = at(I::add_i(r0, x0));
-        c[1] = at(I::add_i(r0, x1));
-        c[2] = at(I::add_i(r1, x0));
-        c[3] = at(I::add_i(r1, x1));
+        const i32x4 x1 = I::shl_i(a.x.i1, 3);
+        c[0] = pairs_at(base, unsigned_offsets(I::add_i(r0, x0)));
+        c[1] = pairs_at(base, unsigned_offsets(I::add_i(r0, x1)));
+        c[2] = pairs_at(base, unsigned_offsets(I::add_i(r1, x0)));
+        c[3] = pairs_at(base, unsigned_offsets(I::add_i(r1, x1)));
     }
 };
 
@@ -240,7 +255,7 @@ VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
                                uint64_t(my) * pitch + uint64_t(mx) * 8u < (uint64_t(1) << 32);
         if (!offsets32) return bilinear_general_walk(c, corner_gather<false>{base, pitch});
     }
-    bilinear_general_walk(c, corner_gather<true>{base, isa::splat_i(int32_t(uint32_t(pitch)))});
+    bilinear_general_walk(c, corner_gather<true>{base, isa::splat_i(int32_t(uint32_t(pitch))), pitch});
 }
 
 template <address A, pixel_layout L>
