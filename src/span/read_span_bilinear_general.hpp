@@ -89,6 +89,17 @@ struct group_axes {
     axis_corners x, y;
 };
 
+// The pixels at byte offsets o of `from`, one 8-byte load each.
+VV_INLINE lane_pairs pairs_at(const uint8_t* from, const lane_offsets& o) {
+    return {I::low_halves(I::load8(from + o.at[0]), I::load8(from + o.at[1])),
+            I::low_halves(I::load8(from + o.at[2]), I::load8(from + o.at[3]))};
+}
+
+// Every lane's corners are neighbours (i1 = i0 + 1) on an axis.
+VV_INLINE bool neighbours(i32x4 i0, i32x4 i1) {
+    return I::sign_bits_i(I::eq_i(I::sub_i(i1, i0), I::splat_i(1))) == 0xF;
+}
+
 // Where a group's corners lie. Images whose every pixel offset fits 32 bits (every image in the
 // 32-bit build) form the sixteen offsets in vector lanes, 8 x + y * row_pitch; larger ones
 // form one row address per lane and row with the whole pitch.
@@ -101,20 +112,14 @@ struct corner_gather<true> {
     i32x4 pitch;
     uintptr_t row_bytes;  // the same pitch as a scalar
 
-    VV_INLINE static lane_pairs pairs_at(const uint8_t* from, const lane_offsets& o) {
-        return {I::low_halves(I::load8(from + o.at[0]), I::load8(from + o.at[1])),
-                I::low_halves(I::load8(from + o.at[2]), I::load8(from + o.at[3]))};
-    }
     // Left and right corners of rows i0y and i1y. When every lane's corners are four distinct
     // neighbours (a 2 x 2 block: the usual case off the pixel centres and the clamped edges), the
     // other three corners lie a fixed distance from the top-left one, so only its four offsets
     // need moving to the loads.
     VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
-        const i32x4 one = I::splat_i(1);
         const i32x4 r0 = I::mul_lo_i(a.y.i0, pitch);
         const i32x4 x0 = I::shl_i(a.x.i0, 3);
-        const i32x4 blocks = I::and_i(I::eq_i(I::sub_i(a.x.i1, a.x.i0), one), I::eq_i(I::sub_i(a.y.i1, a.y.i0), one));
-        if (I::sign_bits_i(blocks) == 0xF) {
+        if (neighbours(a.x.i0, a.x.i1) && neighbours(a.y.i0, a.y.i1)) {
             const lane_offsets o = unsigned_offsets(I::add_i(r0, x0));
             const uint8_t* bottom = base + row_bytes;
             c[0] = pairs_at(base, o);
@@ -278,6 +283,8 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     const bool unblended_ok = !leftward && (A == address::edge || (!transposed && two_rows));
     const i32x4 max_x = I::splat_i(c.max_x);
     const lane_pairs ty = paired_weights(c.ty);
+    // Byte offsets of every column of the row fit 32 bits.
+    const bool columns32 = c.max_x >= 0 && uint64_t(c.max_x) * 8u < (uint64_t(1) << 32);
 
     f32x4 k = first_group_indices(d, c.start);
     f32x4 x = span_positions(ox, sx, k);
@@ -309,9 +316,17 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
         p.i1 = I::max0_i(I::min_i(p.i1, max_x));
         const bool blend = !(unblended_ok && I::sign_bits(I::eq(p.t, I::zero())) == 0xF);
         const lane_pairs tx = paired_weights(p.t);
-        const lane_columns c0 = columns_of(p.i0), c1 = columns_of(p.i1);
-        lane_pairs v = row_blend(one_row(top), c0, c1, tx, blend);
-        if (two_rows) v = lerp(v, row_blend(one_row(bottom), c0, c1, tx, blend), ty);
+        lane_pairs v;
+        if (columns32 && neighbours(p.i0, p.i1)) {
+            // Each lane's right pixel follows its left one: only the left columns move to the loads.
+            const lane_offsets o = unsigned_offsets(I::shl_i(p.i0, 3));
+            v = lerp(pairs_at(top, o), pairs_at(top + 8, o), tx);
+            if (two_rows) v = lerp(v, lerp(pairs_at(bottom, o), pairs_at(bottom + 8, o), tx), ty);
+        } else {
+            const lane_columns c0 = columns_of(p.i0), c1 = columns_of(p.i1);
+            v = row_blend(one_row(top), c0, c1, tx, blend);
+            if (two_rows) v = lerp(v, row_blend(one_row(bottom), c0, c1, tx, blend), ty);
+        }
         c.dst.store(g, samples_of<L>(v));
         next();
     };
