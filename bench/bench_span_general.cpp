@@ -50,6 +50,9 @@ struct span_shape {
 // samples (steep: about two rows and pages per group) or every 20 (shallow).
 constexpr span_shape general_steep{3.3f, 2.2f, 0.75f, 0.125f};
 constexpr span_shape general_shallow{3.3f, 2.2f, 0.9f, 0.05f};
+// General, short: the same kind of line over about 50 x 30 pixels, all in the first-level cache
+// after the first call, so what is left is the spans' own work.
+constexpr span_shape general_short{3.3f, 2.2f, 0.013f, 0.007f};
 // Fractional rows: half a pixel per sample along a row, blending two rows (y0 = 1.25) or one
 // (y0 = 1.5, a pixel-centre row).
 constexpr span_shape fractional_two_rows{3.3f, 1.25f, 0.5f, 0.0f};
@@ -144,6 +147,7 @@ using vvtest::tier;
 
 VV_GENERAL_BENCH(general_steep, general_steep)
 VV_GENERAL_BENCH(general_shallow, general_shallow)
+VV_GENERAL_BENCH(general_short, general_short)
 VV_GENERAL_BENCH(fractional_two_rows, fractional_two_rows)
 VV_GENERAL_BENCH(fractional_one_row, fractional_one_row)
 
