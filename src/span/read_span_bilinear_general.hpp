@@ -8,8 +8,8 @@
 //   four-sample read (under clamp to border, groups wholly beyond the entry edge are zeros).
 // Both recompute each group's positions from its float indices and work on four lanes at once.
 // An inner group gathers its corners as pixel pairs (two lanes' pixels per vector, one 8-byte
-// load each) and blends them there with the lanes' weights paired the same way: no branch and
-// no per-lane step but the loads themselves.
+// load each) and blends them there with the lanes' weights paired the same way. No sample has a
+// branch of its own: one test per group only picks how the corner offsets reach the loads.
 #pragma once
 
 #include "access/filter_axis.hpp"
