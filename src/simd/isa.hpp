@@ -188,6 +188,19 @@ struct isa {
     static VV_INLINE f32x8 pair_lows(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x20)}; }
     static VV_INLINE f32x8 pair_highs(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x31)}; }
     static VV_INLINE f32x8 pair_high_low(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x21)}; }
+    // 64-bit halves picked within each four-lane half: the low half (a.h[I0], b.h[I1]), the high
+    // half (a.h[I2], b.h[I3]), h[0] and h[1] being the lower and upper 8 bytes of that half.
+    template <int I0, int I1, int I2, int I3>
+    static VV_INLINE f32x8 pick_halves(f32x8 a, f32x8 b) {
+        return {_mm256_castpd_ps(_mm256_shuffle_pd(_mm256_castps_pd(a.v), _mm256_castps_pd(b.v),
+                                                   I0 | I1 << 1 | I2 << 2 | I3 << 3))};
+    }
+    // The 16 bytes at p in both halves, loaded once.
+    static VV_INLINE f32x8 broadcast_pair(const void* p) {
+        return {_mm256_broadcast_ps(static_cast<const __m128*>(p))};
+    }
+    // Whether the pair is one register, so that moving a half across costs an instruction.
+    static constexpr bool pair_is_one_register = true;
     // 32 bytes: at any address (loadu_pair); at a 16-byte aligned one (load_pair, store_pair).
     static VV_INLINE f32x8 loadu_pair(const void* p) { return {_mm256_loadu_ps(static_cast<const float*>(p))}; }
     static VV_INLINE f32x8 load_pair(const void* p) { return loadu_pair(p); }
@@ -206,6 +219,16 @@ struct isa {
     static VV_INLINE f32x8 pair_lows(f32x8 a, f32x8 b) { return {a.low, b.low}; }
     static VV_INLINE f32x8 pair_highs(f32x8 a, f32x8 b) { return {a.high, b.high}; }
     static VV_INLINE f32x8 pair_high_low(f32x8 a, f32x8 b) { return {a.high, b.low}; }
+    template <int I0, int I1, int I2, int I3>
+    static VV_INLINE f32x8 pick_halves(f32x8 a, f32x8 b) {
+        return {shuffle<(I0 ? 0x0E : 0x04) | (I1 ? 0xE0 : 0x40)>(a.low, b.low),
+                shuffle<(I2 ? 0x0E : 0x04) | (I3 ? 0xE0 : 0x40)>(a.high, b.high)};
+    }
+    static VV_INLINE f32x8 broadcast_pair(const void* p) {
+        const f32x4 v = loadu(p);
+        return {v, v};
+    }
+    static constexpr bool pair_is_one_register = false;
     static VV_INLINE f32x8 loadu_pair(const void* p) {
         return {loadu(p), loadu(static_cast<const uint8_t*>(p) + 16)};
     }

@@ -124,7 +124,12 @@ struct unit_step_pattern {
             // The group's four pixels, one run.
             const uint8_t* p = Dir > 0 ? c : c - 24;
             for (; g < to; ++g, p += group_bytes) {
-                if constexpr (L == pixel_layout::plain) {
+                if constexpr (L == pixel_layout::plain && I::pair_is_one_register) {
+                    // 16 bytes at a time into both halves; each sample's pixel is then in its half.
+                    const f32x8 low = I::broadcast_pair(Dir > 0 ? p : p + 16), high = I::broadcast_pair(Dir > 0 ? p + 16 : p);
+                    put(g, Dir > 0 ? sample_pairs{I::pick_halves<0, 0, 1, 0>(low, pair_fill()), I::pick_halves<0, 0, 1, 0>(high, pair_fill())}
+                                   : sample_pairs{I::pick_halves<1, 0, 0, 0>(low, pair_fill()), I::pick_halves<1, 0, 0, 0>(high, pair_fill())});
+                } else if constexpr (L == pixel_layout::plain) {
                     const f32x8 run = I::loadu_pair(p);
                     put(g, Dir > 0 ? widen_in_order(run) : widen_reversed(run));
                 } else {
@@ -231,8 +236,10 @@ struct row_pass_rows {
 
 // Pass 1, then (two rows) pass 2, over the inner groups [from, to), both with `pattern`.
 template <pixel_layout L, class Pattern>
-VV_INLINE void row_passes(const span_destination<L>& dst, uintptr_t from, uintptr_t to, const Pattern& pattern,
-                          const row_pass_rows& rows) {
+VV_INLINE void row_passes(const span_destination<L>& destination, uintptr_t from, uintptr_t to,
+                          const Pattern& pattern, const row_pass_rows& rows) {
+    // A copy of our own, which the stores cannot be taken to alter.
+    const span_destination<L> dst = destination;
     if (rows.top_outside) {
         for (uintptr_t g = from; g < to; ++g) store_border_group(dst, g);
     } else {

@@ -48,16 +48,14 @@ VV_INLINE void bilinear_row_span(const bilinear_span<A, L>& c) {
         else c.fill_border(from, to);
     };
     auto edge_group = [&](uintptr_t g) VV_INLINE_LAMBDA { c.read_group(g, false); };
-    // The inner stretch: groups whose corner columns all lie in [0, width - 1], the group's
-    // lowest and highest columns stepped by 4q per group.
+    // The inner stretch: groups whose corner columns all lie in [0, width - 1]. The group's
+    // lowest and highest columns move by 4q per group, so one of them ends the stretch.
     auto inner_end = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
-        int64_t lo = rightward ? column(g, 0) : column(g, 3);
-        int64_t hi = (rightward ? column(g, 3) : column(g, 0)) + ex;
-        for (; g < groups && lo >= 0 && hi <= width - 1; ++g) {
-            lo += 4 * q;
-            hi += 4 * q;
-        }
-        return g;
+        if (g >= groups) return g;
+        const int64_t lo = rightward ? column(g, 0) : column(g, 3);
+        const int64_t hi = (rightward ? column(g, 3) : column(g, 0)) + ex;
+        if (lo < 0 || hi > width - 1) return g;
+        return g + (rightward ? groups_within(hi, 4 * q, width - 1, groups - g) : groups_within(-lo, -4 * q, 0, groups - g));
     };
     auto inner = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
         row_pass_rows rows;

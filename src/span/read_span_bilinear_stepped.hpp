@@ -59,18 +59,18 @@ VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
         (void)groups;
         return g;
     };
+    // The inner run: after the entry edge groups no first sample has a corner before an entry
+    // edge, so the run lasts while the last sample's corners lie within both far edges, each
+    // moving towards its edge by 4q per group.
     auto inner_end = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
-        if (g < groups) {
-            corners p = at(g);
-            while (g < groups && !near_edge(p) && inside_far(p)) {
-                ++g;
-                p.col += 4 * qx;
-                p.row += 4 * qy;
-                p.col3 += 4 * qx;
-                p.row3 += 4 * qy;
-            }
-        }
-        return g;
+        if (g >= groups) return g;
+        const corners p = at(g);
+        if (near_edge(p) || !inside_far(p)) return g;
+        const uintptr_t along_x = left ? groups_within(-p.col3, -4 * qx, 0, groups - g)
+                                       : groups_within(p.col3 + ex, 4 * qx, width - 1, groups - g);
+        const uintptr_t along_y = up ? groups_within(-p.row3, -4 * qy, 0, groups - g)
+                                     : groups_within(p.row3 + ey, 4 * qy, height - 1, groups - g);
+        return g + (along_x < along_y ? along_x : along_y);
     };
     auto inner = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
         const corners p = at(from);
