@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds both builds and runs the example host of each: it loads the library, picks this
-# processor's tier and prints samples read through the tables.
+# processor's tier, reads through each calling shape it shows and prints the expected value
+# beside the value read; it fails if any value differs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

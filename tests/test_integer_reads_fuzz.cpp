@@ -23,7 +23,7 @@ std::vector<fuzz_block> fuzz_blocks() {
 }
 
 bool is_kernel(const std::string& name) {
-    return name.rfind("__illegal_sampler_mode__", 0) != 0 && name != "__kernel_not_built";
+    return name.rfind("__illegal_sampler_mode__", 0) != 0;
 }
 
 uint32_t fuzz_lane(std::mt19937& rng, bool int_coords, int size) {

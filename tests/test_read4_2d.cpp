@@ -9,6 +9,18 @@ namespace {
 
 using namespace r4test;
 
+// The samplers the cases below name.
+constexpr unsigned nearest_none = sampler_mode(clamp_none, unnormalized, filter_nearest);
+constexpr unsigned nearest_border = sampler_mode(clamp, unnormalized, filter_nearest);
+constexpr unsigned nearest_edge = sampler_mode(clamp_edge, unnormalized, filter_nearest);
+constexpr unsigned nearest_repeat = sampler_mode(clamp_repeat, normalized, filter_nearest);
+constexpr unsigned linear_none = sampler_mode(clamp_none, unnormalized, filter_linear);
+constexpr unsigned linear_border = sampler_mode(clamp, unnormalized, filter_linear);
+constexpr unsigned linear_edge = sampler_mode(clamp_edge, unnormalized, filter_linear);
+constexpr unsigned linear_edge_normalized = sampler_mode(clamp_edge, normalized, filter_linear);
+constexpr unsigned linear_repeat = sampler_mode(clamp_repeat, normalized, filter_linear);
+constexpr unsigned linear_mirrored = sampler_mode(clamp_mirrored_repeat, normalized, filter_linear);
+
 // ---- coordinate groups -----------------------------------------------------------------------
 
 enum class group_shape { independent, run, paired, same_point, reversed, one_row_off, count };
@@ -45,20 +57,6 @@ struct image_case {
 };
 constexpr image_case model_images[] = {{16, 8, 0}, {8, 4, 0}, {5, 3, 0}, {1, 1, 0}, {3, 1, 0}, {1, 4, 0}, {13, 6, 200}};
 
-vvtest::test_image device_2d(const ref::image& img, uint64_t row_pitch = 0,
-                             vvtest::placement where = vvtest::placement::flush_back) {
-    if (row_pitch == 0) return device_image(kind::image_2d, img, where);
-    vvtest::test_image t = vvtest::test_image::from_bits(
-        vvtest::image_shape::two_d(img.width, img.height).with_row_pitch(row_pitch).placed(where),
-        [&](int px, int py, int) {
-            const velvane::pixel& p = img.at(px, py);
-            return vvtest::pixel_bits{ref::bits_of(p.r), ref::bits_of(p.g)};
-        });
-    t.set_lane3(0x5A5A5A5A, 0x7FC01234u);
-    t.set_lane2(-7, 0xFFC00BADu);
-    return t;
-}
-
 // Every lane of every mode, layout and tier against the model; the tiers against each other.
 // The stub leaves garbage in the upper halves of the AVX tier's coordinate registers.
 TEST(Read4_2d, EveryLaneEqualsTheSingleSampleModelInEveryTierAndLayout) {
@@ -70,7 +68,7 @@ TEST(Read4_2d, EveryLaneEqualsTheSingleSampleModelInEveryTierAndLayout) {
             lcg g(0x4D2u + mode * 977u + unsigned(ic.w * 31 + ic.h));
             for (int n = 0; n < 240; ++n) {
                 float x[4], y[4];
-                make_group(g, group_shape(n % int(group_shape::count)), ic.w, ic.h, (mode & 8u) != 0, n % 5 == 0, x, y);
+                make_group(g, group_shape(n % int(group_shape::count)), ic.w, ic.h, is_normalized(mode), n % 5 == 0, x, y);
                 ref::result model[4];
                 bool all_defined = true;
                 for (int i = 0; i < 4; ++i) {
@@ -133,57 +131,57 @@ std::vector<path_case> path_cases() {
         c.push_back(p);
     };
     // nearest
-    add("nearest run", 0, 8, 4, {3.2f, 4.9f, 5.0f, 6.7f}, y25, true, rows({2}), 3, 6);
-    add("nearest lanes out of order", 0, 8, 4, {4.5f, 3.5f, 5.5f, 6.5f}, y25, false, rows({2}), 3, 6);
-    add("nearest four lanes in one pixel", 2, 8, 4, {2.1f, 2.2f, 2.3f, 2.9f}, y25, false, rows({2}), 2, 2);
-    add("nearest run ending at the last column", 0, 16, 8, {12.5f, 13.5f, 14.5f, 15.5f}, y35, true, rows({3}), 12, 15);
-    add("nearest every other column", 1, 16, 8, {5.5f, 7.5f, 9.5f, 11.5f}, y35, false, rows({3}), 5, 11);
-    add("nearest clamp_edge run at the edge", 2, 8, 4, {4.5f, 5.5f, 6.5f, 7.5f}, y25, true, rows({2}), 4, 7);
-    add("nearest clamp_edge beyond the edge", 2, 8, 4, {7.5f, 8.5f, 100.0f, nan_f}, y25, false, rows({2}), 7, 7);
-    add("nearest clamp one lane outside", 1, 8, 4, {-0.5f, 1.5f, 2.5f, 3.5f}, y25, false, rows({2}), 1, 3);
-    add("nearest clamp -0.0 is inside", 1, 8, 4, {-0.0f, 1.5f, 2.5f, 3.5f}, y25, true, rows({2}), 0, 3);
-    add("nearest clamp_none beyond the right edge", 0, 8, 4, {9.0f, 20.0f, inf_f, nan_f}, y25, false, rows({2}), 7, 7);
-    add("nearest repeat wrap", 11, 8, 4, {0.8125f, 0.9375f, 1.0625f, 1.1875f}, v4{0.625f, 0.625f, 0.625f, 0.625f},
+    add("nearest run", nearest_none, 8, 4, {3.2f, 4.9f, 5.0f, 6.7f}, y25, true, rows({2}), 3, 6);
+    add("nearest lanes out of order", nearest_none, 8, 4, {4.5f, 3.5f, 5.5f, 6.5f}, y25, false, rows({2}), 3, 6);
+    add("nearest four lanes in one pixel", nearest_edge, 8, 4, {2.1f, 2.2f, 2.3f, 2.9f}, y25, false, rows({2}), 2, 2);
+    add("nearest run ending at the last column", nearest_none, 16, 8, {12.5f, 13.5f, 14.5f, 15.5f}, y35, true, rows({3}), 12, 15);
+    add("nearest every other column", nearest_border, 16, 8, {5.5f, 7.5f, 9.5f, 11.5f}, y35, false, rows({3}), 5, 11);
+    add("nearest clamp_edge run at the edge", nearest_edge, 8, 4, {4.5f, 5.5f, 6.5f, 7.5f}, y25, true, rows({2}), 4, 7);
+    add("nearest clamp_edge beyond the edge", nearest_edge, 8, 4, {7.5f, 8.5f, 100.0f, nan_f}, y25, false, rows({2}), 7, 7);
+    add("nearest clamp one lane outside", nearest_border, 8, 4, {-0.5f, 1.5f, 2.5f, 3.5f}, y25, false, rows({2}), 1, 3);
+    add("nearest clamp -0.0 is inside", nearest_border, 8, 4, {-0.0f, 1.5f, 2.5f, 3.5f}, y25, true, rows({2}), 0, 3);
+    add("nearest clamp_none beyond the right edge", nearest_none, 8, 4, {9.0f, 20.0f, inf_f, nan_f}, y25, false, rows({2}), 7, 7);
+    add("nearest repeat wrap", nearest_repeat, 8, 4, {0.8125f, 0.9375f, 1.0625f, 1.1875f}, v4{0.625f, 0.625f, 0.625f, 0.625f},
         false, rows({2}), 0, 7);
     // bilinear
-    add("row_run, both axes collapse", 16, 16, 8, {2.5f, 3.5f, 4.5f, 5.5f}, y35, true, rows({3}), 2, 5);
-    add("row_run, five pixels on two rows", 16, 16, 8, {2.3f, 3.3f, 4.3f, 5.3f}, y37, true, rows({3, 4}), 1, 5);
-    add("paired_run", 16, 16, 8, {2.3f, 4.3f, 6.3f, 8.3f}, y37, true, rows({3, 4}), 1, 8);
-    add("row_run by indices, not fractions", 16, 16, 8, {2.6f, 3.9f, 4.51f, 5.99f}, y37, true, rows({3, 4}), 2, 6);
-    add("paired_run by indices", 16, 16, 8, {2.6f, 4.9f, 6.51f, 8.99f}, y37, true, rows({3, 4}), 2, 9);
-    add("every other centre: gather", 16, 16, 8, {2.5f, 4.5f, 6.5f, 8.5f}, y37, false, rows({3, 4}), 2, 8);
-    add("identical coordinates: gather", 16, 16, 8, {4.3f, 4.3f, 4.3f, 4.3f}, y37, false, rows({3, 4}), 3, 4);
-    add("decreasing columns: gather", 16, 16, 8, {5.3f, 4.3f, 3.3f, 2.3f}, y37, false, rows({3, 4}), 1, 5);
-    add("one lane on other rows: gather", 16, 16, 8, {2.3f, 3.3f, 4.3f, 5.3f},
+    add("row_run, both axes collapse", linear_none, 16, 8, {2.5f, 3.5f, 4.5f, 5.5f}, y35, true, rows({3}), 2, 5);
+    add("row_run, five pixels on two rows", linear_none, 16, 8, {2.3f, 3.3f, 4.3f, 5.3f}, y37, true, rows({3, 4}), 1, 5);
+    add("paired_run", linear_none, 16, 8, {2.3f, 4.3f, 6.3f, 8.3f}, y37, true, rows({3, 4}), 1, 8);
+    add("row_run by indices, not fractions", linear_none, 16, 8, {2.6f, 3.9f, 4.51f, 5.99f}, y37, true, rows({3, 4}), 2, 6);
+    add("paired_run by indices", linear_none, 16, 8, {2.6f, 4.9f, 6.51f, 8.99f}, y37, true, rows({3, 4}), 2, 9);
+    add("every other centre: gather", linear_none, 16, 8, {2.5f, 4.5f, 6.5f, 8.5f}, y37, false, rows({3, 4}), 2, 8);
+    add("identical coordinates: gather", linear_none, 16, 8, {4.3f, 4.3f, 4.3f, 4.3f}, y37, false, rows({3, 4}), 3, 4);
+    add("decreasing columns: gather", linear_none, 16, 8, {5.3f, 4.3f, 3.3f, 2.3f}, y37, false, rows({3, 4}), 1, 5);
+    add("one lane on other rows: gather", linear_none, 16, 8, {2.3f, 3.3f, 4.3f, 5.3f},
         v4{3.7f, 3.7f, 3.7f, 4.6f}, false, rows({3, 4, 5}), 1, 5);
-    add("lane 1 collapses alone: gather", 16, 16, 8, {3.3f, 4.5f, 5.3f, 6.3f}, y37, false, rows({3, 4}), 2, 6);
-    add("row_run ending at the last column", 16, 16, 8, {12.3f, 13.3f, 14.3f, 15.3f}, y37, true, rows({3, 4}), 11, 15);
-    add("paired_run ending at the last column", 16, 16, 8, {8.7f, 10.7f, 12.7f, 14.7f}, y37, true, rows({3, 4}), 8, 15);
-    add("row_run on the last two rows", 16, 16, 8, {12.3f, 13.3f, 14.3f, 15.3f},
+    add("lane 1 collapses alone: gather", linear_none, 16, 8, {3.3f, 4.5f, 5.3f, 6.3f}, y37, false, rows({3, 4}), 2, 6);
+    add("row_run ending at the last column", linear_none, 16, 8, {12.3f, 13.3f, 14.3f, 15.3f}, y37, true, rows({3, 4}), 11, 15);
+    add("paired_run ending at the last column", linear_none, 16, 8, {8.7f, 10.7f, 12.7f, 14.7f}, y37, true, rows({3, 4}), 8, 15);
+    add("row_run on the last two rows", linear_none, 16, 8, {12.3f, 13.3f, 14.3f, 15.3f},
         v4{7.4f, 7.4f, 7.4f, 7.4f}, true, rows({6, 7}), 11, 15);
-    add("clamp: right corner marked: border_gather", 17, 16, 8, {12.6f, 13.6f, 14.6f, 15.6f}, y35, false, rows({3}), 12, 15);
-    add("clamp: both edges with weight 0.5", 17, 16, 8, {0.0f, 16.0f, 5.5f, 7.5f}, y35, false, rows({3}), 0, 15);
-    add("clamp: last centre is inside: row_run", 17, 16, 8, {12.5f, 13.5f, 14.5f, 15.5f}, y35, true, rows({3}), 12, 15);
-    add("clamp: NaN lane", 17, 16, 8, {2.3f, 3.3f, nan_f, 5.3f}, y37, false, rows({3, 4}), 1, 5);
-    add("clamp: every corner outside", 17, 16, 8, {-0.6f, -0.7f, -3.0f, -100.0f}, y37, false, rows({}), 0, 0);
-    add("clamp_edge: collapsed at the left edge: row_run", 18, 16, 8, {0.2f, 1.5f, 2.5f, 3.5f}, y35, true, rows({3}), 0, 3);
-    add("clamp_edge: collapsed at the right edge: row_run", 18, 16, 8, {12.5f, 13.5f, 14.5f, 15.9f}, y37, true,
+    add("clamp: right corner marked: border_gather", linear_border, 16, 8, {12.6f, 13.6f, 14.6f, 15.6f}, y35, false, rows({3}), 12, 15);
+    add("clamp: both edges with weight 0.5", linear_border, 16, 8, {0.0f, 16.0f, 5.5f, 7.5f}, y35, false, rows({3}), 0, 15);
+    add("clamp: last centre is inside: row_run", linear_border, 16, 8, {12.5f, 13.5f, 14.5f, 15.5f}, y35, true, rows({3}), 12, 15);
+    add("clamp: NaN lane", linear_border, 16, 8, {2.3f, 3.3f, nan_f, 5.3f}, y37, false, rows({3, 4}), 1, 5);
+    add("clamp: every corner outside", linear_border, 16, 8, {-0.6f, -0.7f, -3.0f, -100.0f}, y37, false, rows({}), 0, 0);
+    add("clamp_edge: collapsed at the left edge: row_run", linear_edge, 16, 8, {0.2f, 1.5f, 2.5f, 3.5f}, y35, true, rows({3}), 0, 3);
+    add("clamp_edge: collapsed at the right edge: row_run", linear_edge, 16, 8, {12.5f, 13.5f, 14.5f, 15.9f}, y37, true,
         rows({3, 4}), 12, 15);
-    add("clamp_edge: lane 3 clamped alone: gather", 18, 4, 4, {0.3f, 1.3f, 2.3f, 3.8f},
+    add("clamp_edge: lane 3 clamped alone: gather", linear_edge, 4, 4, {0.3f, 1.3f, 2.3f, 3.8f},
         v4{2.5f, 2.5f, 2.5f, 2.5f}, false, rows({2}), 0, 3);
-    add("clamp_edge: NaN reads the last column", 18, 16, 8, {nan_f, nan_f, nan_f, nan_f}, y35, false, rows({3}), 15, 15);
-    add("clamp_edge: top rows collapse", 18, 16, 8, {2.3f, 3.3f, 4.3f, 5.3f},
+    add("clamp_edge: NaN reads the last column", linear_edge, 16, 8, {nan_f, nan_f, nan_f, nan_f}, y35, false, rows({3}), 15, 15);
+    add("clamp_edge: top rows collapse", linear_edge, 16, 8, {2.3f, 3.3f, 4.3f, 5.3f},
         v4{0.2f, 0.1f, 0.4f, -5.0f}, true, rows({0}), 1, 5);
     // normalized: width 16, height 8
-    add("normalized clamp_edge row_run", 26, 16, 8, {2.3f / 16, 3.3f / 16, 4.3f / 16, 5.3f / 16},
+    add("normalized clamp_edge row_run", linear_edge_normalized, 16, 8, {2.3f / 16, 3.3f / 16, 4.3f / 16, 5.3f / 16},
         v4{3.7f / 8, 3.7f / 8, 3.7f / 8, 3.7f / 8}, true, rows({3, 4}), 1, 5);
-    add("repeat: rows wrap from the last to row 0", 27, 16, 8, {2.3f / 16, 3.3f / 16, 4.3f / 16, 5.3f / 16},
+    add("repeat: rows wrap from the last to row 0", linear_repeat, 16, 8, {2.3f / 16, 3.3f / 16, 4.3f / 16, 5.3f / 16},
         v4{7.75f / 8, 7.75f / 8, 7.75f / 8, 7.75f / 8}, true, rows({7, 0}), 1, 5);
-    add("repeat: rows wrap below the first centre", 27, 16, 8, {2.3f / 16, 3.3f / 16, 4.3f / 16, 5.3f / 16},
+    add("repeat: rows wrap below the first centre", linear_repeat, 16, 8, {2.3f / 16, 3.3f / 16, 4.3f / 16, 5.3f / 16},
         v4{0.25f / 8, 0.25f / 8, 0.25f / 8, 0.25f / 8}, true, rows({7, 0}), 1, 5);
-    add("repeat: a lane's x corners wrap: gather", 27, 16, 8, {13.3f / 16, 14.3f / 16, 15.3f / 16, 15.8f / 16},
+    add("repeat: a lane's x corners wrap: gather", linear_repeat, 16, 8, {13.3f / 16, 14.3f / 16, 15.3f / 16, 15.8f / 16},
         v4{3.7f / 8, 3.7f / 8, 3.7f / 8, 3.7f / 8}, false, rows({3, 4}), 0, 15);
-    add("mirrored: y = 1.0 collapses at the last row", 28, 16, 8, {2.3f / 16, 3.3f / 16, 4.3f / 16, 5.3f / 16},
+    add("mirrored: y = 1.0 collapses at the last row", linear_mirrored, 16, 8, {2.3f / 16, 3.3f / 16, 4.3f / 16, 5.3f / 16},
         v4{1.0f, 1.0f, 1.0f, 1.0f}, true, rows({7}), 1, 5);
     return c;
 }
@@ -251,15 +249,15 @@ TEST(Read4_2d, WorkedExamplesGiveTheirLiteralValues) {
     };
     const literal cases[] = {
         // nearest run: pixels 3-6 of row 2
-        {0, {3.2f, 4.9f, 5.0f, 6.7f}, {2.5f, 2.5f, 2.5f, 2.5f}, {24, 25, 26, 27}, {1, 1, 1, 1}},
+        {nearest_none, {3.2f, 4.9f, 5.0f, 6.7f}, {2.5f, 2.5f, 2.5f, 2.5f}, {24, 25, 26, 27}, {1, 1, 1, 1}},
         // nearest clamp: lane 0 outside
-        {1, {-0.5f, 1.5f, 2.5f, 3.5f}, {2.5f, 2.5f, 2.5f, 2.5f}, {0, 22, 23, 24}, {0, 1, 1, 1}},
+        {nearest_border, {-0.5f, 1.5f, 2.5f, 3.5f}, {2.5f, 2.5f, 2.5f, 2.5f}, {0, 22, 23, 24}, {0, 1, 1, 1}},
         // bilinear clamp: border on both sides with weight 0.5; lanes 2, 3 on centres
-        {17, {0.0f, 16.0f, 5.5f, 7.5f}, {3.5f, 3.5f, 3.5f, 3.5f}, {15.5f, 23.0f, 36, 38}, {0.5f, 0.5f, 1, 1}},
+        {linear_border, {0.0f, 16.0f, 5.5f, 7.5f}, {3.5f, 3.5f, 3.5f, 3.5f}, {15.5f, 23.0f, 36, 38}, {0.5f, 0.5f, 1, 1}},
         // bilinear row_run on centres: pixels 2-5 of row 3
-        {16, {2.5f, 3.5f, 4.5f, 5.5f}, {3.5f, 3.5f, 3.5f, 3.5f}, {33, 34, 35, 36}, {1, 1, 1, 1}},
+        {linear_none, {2.5f, 3.5f, 4.5f, 5.5f}, {3.5f, 3.5f, 3.5f, 3.5f}, {33, 34, 35, 36}, {1, 1, 1, 1}},
         // x half way between columns, y half way between rows 3 and 4
-        {18, {3.0f, 4.0f, 5.0f, 6.0f}, {4.0f, 4.0f, 4.0f, 4.0f}, {38.5f, 39.5f, 40.5f, 41.5f}, {1, 1, 1, 1}},
+        {linear_edge, {3.0f, 4.0f, 5.0f, 6.0f}, {4.0f, 4.0f, 4.0f, 4.0f}, {38.5f, 39.5f, 40.5f, 41.5f}, {1, 1, 1, 1}},
     };
     for (const literal& c : cases)
         for (tier t : vvtest::all_tiers)
@@ -282,7 +280,7 @@ TEST(Read4_2d, CollapsedLaneIsBlendedUnlessTheWholeGroupCollapses) {
     const vvtest::test_image dev = device_2d(img);
     const float blended_x[4] = {5.5f, 7.3f, 9.3f, 11.3f}, collapsed_x[4] = {5.5f, 7.5f, 9.5f, 11.5f};
     const float y[4] = {3.5f, 3.5f, 3.5f, 3.5f};
-    for (unsigned mode : {16u, 17u, 18u})
+    for (unsigned mode : {linear_none, linear_border, linear_edge})
         for (tier t : vvtest::all_tiers)
             for (layout l : vvtest::all_layouts) {
                 const four blended = read4(t, l, mode, dev.descriptor(), blended_x, y);
@@ -301,7 +299,7 @@ TEST(Read4_2d, NearestPathsCopyPixelBitsExactly) {
     const vvtest::test_image dev = device_2d(img);
     const float run_x[4] = {4.5f, 5.5f, 6.5f, 7.5f}, gather_x[4] = {6.5f, 6.5f, 1.5f, 9.5f};
     const float y[4] = {2.5f, 2.5f, 2.5f, 2.5f};
-    for (unsigned mode : {0u, 1u, 2u})
+    for (unsigned mode : {nearest_none, nearest_border, nearest_edge})
         for (tier t : vvtest::all_tiers)
             for (layout l : vvtest::all_layouts) {
                 const four run = read4(t, l, mode, dev.descriptor(), run_x, y);

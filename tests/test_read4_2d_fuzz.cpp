@@ -43,23 +43,11 @@ struct fuzz_image {
 };
 constexpr fuzz_image fuzz_images[] = {{1, 1, 0}, {2, 1, 0}, {1, 3, 0}, {4, 2, 0}, {5, 3, 0}, {16, 8, 0}, {6, 3, 56}};
 
-vvtest::test_image fuzz_device(const ref::image& img, uint64_t row_pitch, vvtest::placement where) {
-    vvtest::image_shape shape = vvtest::image_shape::two_d(img.width, img.height).placed(where);
-    if (row_pitch) shape = shape.with_row_pitch(row_pitch);
-    vvtest::test_image t = vvtest::test_image::from_bits(shape, [&](int px, int py, int) {
-        const velvane::pixel& p = img.at(px, py);
-        return vvtest::pixel_bits{ref::bits_of(p.r), ref::bits_of(p.g)};
-    });
-    t.set_lane3(0x5A5A5A5A, 0x7FC01234u);
-    t.set_lane2(-7, 0xFFC00BADu);
-    return t;
-}
-
 TEST(Read4_2dFuzz, NoCoordinatesReadOutsideTheImageInAnySlotOrTier) {
     for (const fuzz_image& fi : fuzz_images) {
         const ref::image img = counting(kind::image_2d, fi.w, fi.h);
         for (vvtest::placement place : {vvtest::placement::flush_front, vvtest::placement::flush_back}) {
-            const vvtest::test_image dev = fuzz_device(img, fi.row_pitch, place);
+            const vvtest::test_image dev = device_2d(img, fi.row_pitch, place);
             for (unsigned mode : modes) {
                 lcg g(0xF00Du + mode * 7919u + unsigned(fi.w * 131 + fi.h));
                 for (int n = 0; n < 150; ++n) {
@@ -96,7 +84,7 @@ TEST(Read4_2dFuzz, NoCoordinatesReadOutsideTheImageInAnySlotOrTier) {
 // read (the run's extent is checked against the row).
 TEST(Read4_2dFuzz, RunPathsStayInsideTheRowWhateverLaneIndexHolds) {
     const ref::image img = counting(kind::image_2d, 6, 2);
-    const vvtest::test_image dev = fuzz_device(img, 0, vvtest::placement::flush_back);
+    const vvtest::test_image dev = device_2d(img);
     const int32_t odd[][4] = {{0, 0, 0, 0}, {0, -1, -2, -3}, {0, 5, 10, 15}, {3, 2, 1, 0}};
     for (const auto& li : odd) {
         const float ones[4] = {1, 1, 1, 1};

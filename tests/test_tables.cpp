@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -18,8 +17,6 @@ namespace {
 using vvtest::layout;
 using vvtest::loaded_library;
 using vvtest::tier;
-
-constexpr const char* not_built = "__kernel_not_built";
 
 std::string table_label(tier t, layout l) { return vvtest::table_name(t, l); }
 
@@ -175,16 +172,13 @@ TEST(SlotOracle, SpotChecks) {
             << vvtest::layout_name(s.l) << " " << s.tier << " slot " << s.index;
 }
 
-// Every slot of every table, named by its symbol. Kernel slots of families that are not built
-// yet may hold the table's interim entry; any other difference is a fault.
+// Every slot of every table, named by its symbol.
 TEST(Tables, EverySlotHoldsTheNamedEntry) {
     const loaded_library& lib = loaded_library::get();
-    unsigned not_built_total = 0;
     for (tier t : vvtest::all_tiers)
         for (layout l : vvtest::all_layouts) {
             const std::string label = table_label(t, l);
-            unsigned not_built_slots = 0, wrong = 0;
-            std::set<const void*> not_built_addresses;
+            unsigned wrong = 0;
             std::map<std::string, std::set<const void*>> addresses_of;
             for (unsigned i = 0; i < loaded_library::table_size(l); ++i) {
                 const void* address = reinterpret_cast<const void*>(lib.entry(t, l, i));
@@ -194,27 +188,17 @@ TEST(Tables, EverySlotHoldsTheNamedEntry) {
                     addresses_of[actual].insert(address);
                     continue;
                 }
-                if (actual == not_built && !vvref::is_trap_name(expected)) {
-                    ++not_built_slots;
-                    not_built_addresses.insert(address);
-                    continue;
-                }
                 if (++wrong <= 20)
                     ADD_FAILURE() << label << "[" << i << "]: expected " << expected << ", found "
                                   << (actual.empty() ? lib.describe_address(address) : actual);
             }
             EXPECT_EQ(wrong, 0u) << label << ": slots holding the wrong entry";
-            // One interim entry per table, like its trap entries.
-            EXPECT_LE(not_built_addresses.size(), 1u) << label;
             // A name stands for one function within a table (the 1D blocks share the 2D
             // kernels by address, not by copy).
             for (const auto& [name, addresses] : addresses_of)
                 EXPECT_EQ(addresses.size(), 1u) << label << ": " << name << " at "
                                                 << addresses.size() << " addresses";
-            std::cout << label << ": slots still not built: " << not_built_slots << "\n";
-            not_built_total += not_built_slots;
         }
-    std::cout << "slots still not built: " << not_built_total << " of 21546\n";
 }
 
 // Each table's trap slots point into its own set of trap entries: one address per reason in a
@@ -222,7 +206,6 @@ TEST(Tables, EverySlotHoldsTheNamedEntry) {
 TEST(Tables, EachTableHasItsOwnTrapEntries) {
     const loaded_library& lib = loaded_library::get();
     std::map<const void*, std::string> owner;  // trap address -> table
-    std::set<const void*> not_built_addresses;
     for (tier t : vvtest::all_tiers)
         for (layout l : vvtest::all_layouts) {
             const std::string label = table_label(t, l);
@@ -230,14 +213,7 @@ TEST(Tables, EachTableHasItsOwnTrapEntries) {
             for (unsigned i = 0; i < loaded_library::table_size(l); ++i) {
                 const std::string expected = vvref::expected_slot_name(l, vvtest::tier_tag(t), i);
                 const void* address = reinterpret_cast<const void*>(lib.entry(t, l, i));
-                if (vvref::is_trap_name(expected)) {
-                    by_reason[expected].insert(address);
-                } else if (lib.symbol_name(address) == not_built) {
-                    not_built_addresses.insert(address);
-                    const auto [it, fresh] = owner.emplace(address, label);
-                    EXPECT_TRUE(fresh || it->second == label)
-                        << label << ": interim entry shared with " << it->second;
-                }
+                if (vvref::is_trap_name(expected)) by_reason[expected].insert(address);
             }
             EXPECT_EQ(by_reason.size(), vvref::trap_reasons(l).size()) << label;
             for (const std::string& reason : vvref::trap_reasons(l))
@@ -253,7 +229,7 @@ TEST(Tables, EachTableHasItsOwnTrapEntries) {
                 }
             }
         }
-    EXPECT_EQ(owner.size() - not_built_addresses.size(), 63u) << "trap addresses in the tables";
+    EXPECT_EQ(owner.size(), 63u) << "trap addresses in the tables";
 
     // The symbol table agrees: 6 functions for each reason of both layouts, 3 for each reason
     // only transposed tables have, 63 in all, and none outside the tables.
@@ -328,46 +304,43 @@ TEST(Tables, SpotChecksInTheLibrary) {
         layout l;
         unsigned index;
         const char* name;
-        bool kernel;
     };
     const spot spots[] = {
         {tier::sse41, layout::transposed, 512 + 0x13,
-         "__illegal_sampler_mode__clamp_repeat_must_use_normalized_coords", false},
+         "__illegal_sampler_mode__clamp_repeat_must_use_normalized_coords"},
         {tier::sse41, layout::transposed, 512 + 0x1b,
-         "__read_2d_ff_normalized_linear_clamp_repeat_transposed_velvane_SSE41", true},
+         "__read_2d_ff_normalized_linear_clamp_repeat_transposed_velvane_SSE41"},
         {tier::avx10, layout::transposed, 512 + 0x65,
-         "__illegal_sampler_mode__linear_mip_filtering_is_not_a_feature_of_OpenCL_1_0", false},
+         "__illegal_sampler_mode__linear_mip_filtering_is_not_a_feature_of_OpenCL_1_0"},
         {tier::sse3, layout::plain, 0x25,
-         "__illegal_sampler_mode__anisotropic_filtering_is_not_a_feature_of_OpenCL_1_0", false},
+         "__illegal_sampler_mode__anisotropic_filtering_is_not_a_feature_of_OpenCL_1_0"},
         {tier::sse3, layout::transposed, 3332 + 0x0b,
-         "__illegal_sampler_mode__integer_coords_may_not_use_clamp_repeat", false},
+         "__illegal_sampler_mode__integer_coords_may_not_use_clamp_repeat"},
         {tier::sse3, layout::transposed, 3332 + 0x18,
-         "__illegal_sampler_mode__integer_coords_may_not_use_normalized_coords", false},
+         "__illegal_sampler_mode__integer_coords_may_not_use_normalized_coords"},
         {tier::sse3, layout::transposed, 3332 + 0x11,
-         "__illegal_sampler_mode__integer_coords_must_use_nearest_filter_mode", false},
+         "__illegal_sampler_mode__integer_coords_must_use_nearest_filter_mode"},
         {tier::avx10, layout::transposed, 3076 + 0x14,
-         "__illegal_sampler_mode__read_imagei_and_read_imageu_must_use_nearest_filter_mode",
-         false},
+         "__illegal_sampler_mode__read_imagei_and_read_imageu_must_use_nearest_filter_mode"},
         {tier::avx10, layout::transposed, 3588 + 0x14,
-         "__illegal_sampler_mode__clamp_mirrored_repeat_must_use_normalized_coords", false},
+         "__illegal_sampler_mode__clamp_mirrored_repeat_must_use_normalized_coords"},
         {tier::sse41, layout::transposed, 4100 + 0x14,
-         "__illegal_sampler_mode__clamp_mirrored_repeat_must_use_normalized_coords", false},
+         "__illegal_sampler_mode__clamp_mirrored_repeat_must_use_normalized_coords"},
         {tier::sse41, layout::transposed, 4100 + 0x03,
-         "__illegal_sampler_mode__clamp_repeat_must_use_normalized_coords", false},
+         "__illegal_sampler_mode__clamp_repeat_must_use_normalized_coords"},
         {tier::sse3, layout::transposed, 16,
-         "__read_2d_ff_unnormalized_linear_clamp_none_transposed_velvane_SSE3", true},
+         "__read_2d_ff_unnormalized_linear_clamp_none_transposed_velvane_SSE3"},
         {tier::sse3, layout::transposed, 17,
-         "__read_1d_ff_unnormalized_linear_clamp_transposed_velvane_SSE3", true},
+         "__read_1d_ff_unnormalized_linear_clamp_transposed_velvane_SSE3"},
         {tier::sse41, layout::transposed, 794,
-         "__read4_2d_ff_normalized_linear_clamp_edge_transposed_velvane_SSE41", true},
-        {tier::sse3, layout::transposed, 5896, "__convert_pixel_transposed_velvane_SSE3", true},
-        {tier::sse41, layout::transposed, 5896, "__convert_pixel_transposed_velvane_SSE41", true},
-        {tier::avx10, layout::transposed, 5896, "__convert_pixel_transposed_velvane_AVX10", true},
+         "__read4_2d_ff_normalized_linear_clamp_edge_transposed_velvane_SSE41"},
+        {tier::sse3, layout::transposed, 5896, "__convert_pixel_transposed_velvane_SSE3"},
+        {tier::sse41, layout::transposed, 5896, "__convert_pixel_transposed_velvane_SSE41"},
+        {tier::avx10, layout::transposed, 5896, "__convert_pixel_transposed_velvane_AVX10"},
     };
     for (const spot& s : spots) {
         const std::string actual =
             lib.symbol_name(reinterpret_cast<const void*>(lib.entry(s.t, s.l, s.index)));
-        if (s.kernel && actual == not_built) continue;
         EXPECT_EQ(actual, s.name) << table_label(s.t, s.l) << "[" << s.index << "]";
     }
 

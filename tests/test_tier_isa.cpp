@@ -444,7 +444,7 @@ TEST(TierIsa, ClassifierKnowsTheBoundaries) {
     EXPECT_EQ(tier_of("_ZN7velvane4sse34readEv"), tier_or_none::sse3);
     EXPECT_EQ(tier_of("_ZN7velvane5sse414readEv"), tier_or_none::sse41);
     EXPECT_EQ(tier_of("__illegal_sampler_mode__unknown_mip_mode"), tier_or_none::none);
-    EXPECT_EQ(tier_of("__kernel_not_built"), tier_or_none::none);
+    EXPECT_EQ(tier_of("__fill_pattern4"), tier_or_none::none);
 }
 
 }  // namespace

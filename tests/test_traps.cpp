@@ -168,20 +168,17 @@ struct target {
     std::string label;
 };
 
-// Every distinct trap address and interim-entry address that a table slot holds.
-std::vector<target> collect_targets(size_t& traps, size_t& interim) {
+// Every distinct trap address that a table slot holds.
+std::vector<target> collect_targets() {
     const loaded_library& lib = loaded_library::get();
     std::map<const void*, std::string> found;
-    traps = interim = 0;
     for (tier t : vvtest::all_tiers)
         for (layout l : vvtest::all_layouts)
             for (unsigned i = 0; i < loaded_library::table_size(l); ++i) {
                 const void* address = reinterpret_cast<const void*>(lib.entry(t, l, i));
                 if (found.count(address)) continue;
                 const std::string name = lib.symbol_name(address);
-                const bool trap = vvref::is_trap_name(name);
-                if (!trap && name != "__kernel_not_built") continue;
-                (trap ? traps : interim) += 1;
+                if (!vvref::is_trap_name(name)) continue;
                 found[address] = vvtest::table_name(t, l) + "[" + std::to_string(i) + "] " + name;
             }
     std::vector<target> targets;
@@ -190,11 +187,8 @@ std::vector<target> collect_targets(size_t& traps, size_t& interim) {
 }
 
 TEST(Traps, EveryTrapEntryFaultsAtItsFirstInstruction) {
-    size_t traps = 0, interim = 0;
-    const std::vector<target> targets = collect_targets(traps, interim);
-    EXPECT_EQ(traps, 63u) << "distinct trap entries in the tables";
-    std::cout << "trap entries called: " << traps << ", interim entries called: " << interim
-              << "\n";
+    const std::vector<target> targets = collect_targets();
+    EXPECT_EQ(targets.size(), 63u) << "distinct trap entries in the tables";
 
     std::map<pid_t, const target*> children;
     for (const target& t : targets) {

@@ -295,8 +295,8 @@ TEST(EightWideSpanWriteEntries, ReturnOneAndStoreNothing) {
 
 // ---- tiers and builds agree -------------------------------------------------------------------
 
-// One fixed sequence of every pixel write; its image bytes must match across tiers here and
-// across the two builds through the cross-build record.
+// One fixed sequence of every pixel write, each call keeping to its convention; its image bytes
+// must match across tiers here and across the two builds through the cross-build record.
 std::vector<uint8_t> write_sequence(tier t) {
     test_image img = background_image(image_shape::three_d(12, 4, 2));
     std::vector<uint8_t> bytes;
@@ -304,12 +304,16 @@ std::vector<uint8_t> write_sequence(tier t) {
         const std::vector<uint8_t> s = img.snapshot();
         bytes.insert(bytes.end(), s.begin(), s.end());
     };
+    auto check = [&](const vvtest::call_report& report, const std::string& what) {
+        EXPECT_TRUE(report.clean()) << where(t, what.c_str()) << ": " << report.describe();
+    };
     for (const single_entry& e : single_entries) {
         const auto& lanes = lanes_of(e.value_kind);
         for (size_t i = 0; i < lanes.size(); ++i) {
             const uint32_t value[4] = {lanes[i], lanes[lanes.size() - 1 - i], ignored_b, ignored_a};
             const int32_t coord[4] = {int32_t(i % 12), int32_t(i % 4), int32_t(i % 2), ignored_lane3};
-            vvtest::call_write1(entry(t, layout::transposed, e.index), img.descriptor(), value, coord);
+            check(vvtest::call_write1(entry(t, layout::transposed, e.index), img.descriptor(), value, coord),
+                  e.name);
         }
         keep();
     }
@@ -318,9 +322,13 @@ std::vector<uint8_t> write_sequence(tier t) {
         four_values(l, 0, four);
         eight_values(l, eight);
         const int32_t c4[4] = {3, 1, 0, 0}, c8[4] = {4, 2, 0, 0};
-        vvtest::call_write4(entry(t, l, l == layout::plain ? pe::write4_2d_fi : te::write4_2d_fi), img.descriptor(), four, c4);
-        vvtest::call_write8(entry(t, l, l == layout::plain ? pe::write8_2d_fi : te::write8_2d_fi), is_avx(t),
-                            img.descriptor(), eight, c8);
+        const std::string label = vvtest::layout_name(l);
+        check(vvtest::call_write4(entry(t, l, l == layout::plain ? pe::write4_2d_fi : te::write4_2d_fi),
+                                  img.descriptor(), four, c4),
+              label + " write4");
+        check(vvtest::call_write8(entry(t, l, l == layout::plain ? pe::write8_2d_fi : te::write8_2d_fi), is_avx(t),
+                                  img.descriptor(), eight, c8),
+              label + " write8");
         keep();
     }
     return bytes;

@@ -6,8 +6,9 @@
 // into a local symbol of the library, which is how tools and tests tell what stands in a slot.
 #pragma once
 
+#include <velvane/velvane.h>
+
 #include "simd/isa.hpp"
-#include "tables/catalogue.hpp"
 
 #if defined(__i386__)
 // A host whose stack is not 16-byte aligned must not crash a vector spill.

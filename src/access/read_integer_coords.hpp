@@ -18,9 +18,9 @@ VV_INLINE i32x4 clamp_to_image(i32x4 c, i32x4 max_index) {
 // as a float (rounded to nearest even), then clamped again by max_index so that the layer stays
 // inside the array even if the layer count and max_index disagree. Reads extent lane 2 alone.
 VV_INLINE int32_t integer_layer(const image_descriptor* d, i32x4 c) {
-    const f32x4 layer_count = isa::broadcast0(isa::load4(&d->extent[2]));
+    const f32x4 layer_count = broadcast_extent(d, 2);
     const int32_t layer = layer_index(d, isa::to_float(c), layer_count);
-    const int32_t last = d->max_index[2];
+    const int32_t last = max_index(d, 2);
     const int32_t below = layer < last ? layer : last;
     return below > 0 ? below : 0;
 }

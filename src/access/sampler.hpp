@@ -1,14 +1,18 @@
-// Compile-time sampler: the address mode and coordinate kind a kernel is specialised for.
+// Compile-time sampler: the address mode, coordinate kind and filter a kernel is specialised for.
 #pragma once
+
+#include <velvane/velvane.h>
 
 namespace velvane::VELVANE_TIER_NS {
 
 enum class address { none, clamp, edge, repeat, mirrored };
 
-template <address A, bool Normalized>
+template <address A, bool Normalized, filter_mode F>
 struct sampler {
     static constexpr address mode = A;
     static constexpr bool normalized = Normalized;
+    static constexpr filter_mode filter = F;
+    static constexpr bool linear = F == filter_linear;
 };
 
 // Image kinds as the single-sample reads see them: the axes that address pixels, and whether
@@ -28,7 +32,7 @@ enum class pixel_layout { plain, transposed };
 
 }  // namespace velvane::VELVANE_TIER_NS
 
-// Token maps used by the entry lists (see tables/catalogue.hpp).
+// Token maps used by the family list (see tables/catalogue.hpp).
 #define VV_ADDRESS_clamp_none ::velvane::VELVANE_TIER_NS::address::none
 #define VV_ADDRESS_clamp ::velvane::VELVANE_TIER_NS::address::clamp
 #define VV_ADDRESS_clamp_edge ::velvane::VELVANE_TIER_NS::address::edge
@@ -36,5 +40,8 @@ enum class pixel_layout { plain, transposed };
 #define VV_ADDRESS_clamp_mirrored_repeat ::velvane::VELVANE_TIER_NS::address::mirrored
 #define VV_NORMALIZED_normalized true
 #define VV_NORMALIZED_unnormalized false
-#define VV_SAMPLER(coords, address_word) \
-    ::velvane::VELVANE_TIER_NS::sampler<VV_ADDRESS_##address_word, VV_NORMALIZED_##coords>
+#define VV_FILTER_nearest ::velvane::filter_nearest
+#define VV_FILTER_linear ::velvane::filter_linear
+#define VV_SAMPLER(coords, filter_word, address_word)                                          \
+    ::velvane::VELVANE_TIER_NS::sampler<VV_ADDRESS_##address_word, VV_NORMALIZED_##coords, \
+                                        VV_FILTER_##filter_word>

@@ -41,11 +41,11 @@ template <value_kind K, int Axes>
 VV_INLINE void write_pixel(const image_descriptor* d, f32x4 value, i32x4 coord) {
     const int32_t x = isa::lane0(coord), y = isa::lane1(coord);
     // One branch for the whole test: the axes combine without short-circuiting.
-    bool inside = int(index_inside(x, d->max_index[0])) & int(index_inside(y, d->max_index[1]));
+    bool inside = int(index_inside(x, max_index(d, 0))) & int(index_inside(y, max_index(d, 1)));
     uintptr_t offset;
     if constexpr (Axes == 3) {
         const int32_t z = isa::lane2(coord);
-        inside &= index_inside(z, d->max_index[2]);
+        inside &= index_inside(z, max_index(d, 2));
         offset = pixel_offset(d, x, y, z);
     } else {
         offset = pixel_offset(d, x, y);
@@ -56,8 +56,8 @@ VV_INLINE void write_pixel(const image_descriptor* d, f32x4 value, i32x4 coord) 
 
 // Pixels (x + i, y), i = 0 ... 3, given as (R0, G0, R1, G1) and (R2, G2, R3, G3).
 VV_INLINE void write_run4(const image_descriptor* d, int32_t x, int32_t y, f32x4 p01, f32x4 p23) {
-    const int32_t max_x = d->max_index[0];
-    if (!index_inside(y, d->max_index[1])) return;
+    const int32_t max_x = max_index(d, 0);
+    if (!index_inside(y, max_index(d, 1))) return;
     if (x >= 0 && x <= max_x - 3) {
         uint8_t* p = pixel_pointer(d, pixel_offset(d, x, y));
         isa::storeu(p, p01);

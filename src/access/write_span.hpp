@@ -84,8 +84,8 @@ VV_INLINE void store_span(uint8_t* destination, const Source& source, uintptr_t 
 template <class Source>
 VV_INLINE uintptr_t write_span(const image_descriptor* d, uintptr_t x, uintptr_t y, uintptr_t count,
                                const Source& source) {
-    const uintptr_t width = uintptr_t(uint32_t(d->max_index[0])) + 1;
-    if (y > uintptr_t(uint32_t(d->max_index[1]))) return 1;
+    const uintptr_t width = uintptr_t(uint32_t(max_index(d, 0))) + 1;
+    if (y > uintptr_t(uint32_t(max_index(d, 1)))) return 1;
     uintptr_t skipped = 0;
     if (intptr_t(x) < 0) {
         skipped = uintptr_t(0) - x;
@@ -95,7 +95,7 @@ VV_INLINE uintptr_t write_span(const image_descriptor* d, uintptr_t x, uintptr_t
     }
     if (x >= width) return 1;
     const uintptr_t inside = width - x;
-    uint8_t* row = static_cast<uint8_t*>(d->pixel_base) + y * uintptr_t(d->row_pitch);
+    uint8_t* row = pixel_base(d) + y * row_pitch(d);
     store_span(row + 8 * x, source.advanced(skipped), count < inside ? count : inside,
                Source::stays_aligned(skipped));
     return 1;

@@ -81,7 +81,7 @@ VV_INLINE int read_span_bilinear(const span_args<L>& a) {
         if (row_step && c.i0y >= 0 && c.i0y + c.ey <= c.max_y) bilinear_fractional_row_span(c);
         else bilinear_general_span(c);
     } else if (row_step && c.qx == 0) {
-        const f32x4 sample = read_bilinear_2d<sampler<A, false>>(d, c.origin);
+        const f32x4 sample = read_bilinear_2d<sampler<A, false, filter_linear>>(d, c.origin);
         c.fill(0, c.groups, sample);
     } else if (c.groups > (uintptr_t(1) << 28)) {
         // More than 2^30 samples: beyond what 64-bit corner arithmetic holds for every step.

@@ -87,7 +87,7 @@ VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
     f32x4 k = first_group_indices(d, c.start);
     auto axes = [&] {
         // No guard: under clamp and clamp to edge it changes nothing.
-        using S = sampler<A, false>;
+        using S = sampler<A, false, filter_linear>;
         return group_axes{axis_corners_of<S>(span_positions(ox, sx, k), w, mx),
                           axis_corners_of<S>(span_positions(oy, sy, k), h, my)};
     };
@@ -163,7 +163,7 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
         k = I::add(k, step4);
         x = span_positions(ox, sx, k);
     };
-    auto read = [&] { c.dst.store(g, read4_2d<typename bilinear_span<A, L>::S, true, L>(d, x, oy)); };
+    auto read = [&] { c.dst.store(g, read4_2d<typename bilinear_span<A, L>::S, L>(d, x, oy)); };
     // Per lane: before column 0's centre, after the last column's, NaN (all three count as near an
     // edge); wholly beyond the left or right edge.
     auto left_edge = [&] { return I::sign_bits(I::or_(I::lt(x, half), I::neq_unordered(x, x))); };

@@ -11,7 +11,7 @@ namespace velvane::VELVANE_TIER_NS {
 
 template <address A, pixel_layout L>
 struct bilinear_span {
-    using S = sampler<A, false>;
+    using S = sampler<A, false, filter_linear>;
 
     const image_descriptor* d;
     span_destination<L> dst;
@@ -33,7 +33,7 @@ struct bilinear_span {
         const f32x4 x = span_positions(I::broadcast0(origin), I::broadcast0(step), k);
         const f32x4 y = along_y ? span_positions(I::broadcast1(origin), I::broadcast1(step), k)
                                 : I::broadcast1(origin);
-        dst.store(g, read4_2d<S, true, L>(d, x, y));
+        dst.store(g, read4_2d<S, L>(d, x, y));
     }
 
     // The single-sample read at (origin.x + step.x * float(index), origin.y); lanes 2 and 3 of

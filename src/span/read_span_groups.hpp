@@ -7,7 +7,7 @@
 
 namespace velvane::VELVANE_TIER_NS {
 
-template <class S, bool Linear, pixel_layout L>
+template <class S, pixel_layout L>
 VV_INLINE int read_span_groups(const span_args<L>& a) {
     using I = isa;
     const uintptr_t groups = span_groups(a.sample_count);
@@ -18,7 +18,7 @@ VV_INLINE int read_span_groups(const span_args<L>& a) {
     const f32x4 step4 = lane_step(a.d);
     f32x4 k = first_group_indices(a.d, a.start_index);
     for (uintptr_t g = 0; g < groups; ++g) {
-        a.dst.store(g, read4_2d<S, Linear, L>(a.d, span_positions(ox, dx, k), span_positions(oy, dy, k)));
+        a.dst.store(g, read4_2d<S, L>(a.d, span_positions(ox, dx, k), span_positions(oy, dy, k)));
         k = I::add(k, step4);
     }
     return 0;

@@ -54,7 +54,7 @@ VV_INLINE four_samples general_group(const image_descriptor* d, f32x4 u, f32x4 v
 template <bool Normalized, pixel_layout L>
 VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
     using I = isa;
-    using S = sampler<address::clamp, Normalized>;
+    using S = sampler<address::clamp, Normalized, filter_nearest>;
     constexpr bool transposed = L == pixel_layout::transposed;
     const image_descriptor* d = a.d;
     const uintptr_t groups = span_groups(a.sample_count);
@@ -91,7 +91,7 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
             return 0;
         }
         uintptr_t g = 0;
-        auto edge_read = [&](f32x4 x) { a.dst.store(g++, read4_2d<S, false, L>(d, x, oy)); };
+        auto edge_read = [&](f32x4 x) { a.dst.store(g++, read4_2d<S, L>(d, x, oy)); };
 
         if constexpr (Normalized) {
             // Lanes lie one image width apart: at most one is inside, read where it lies.
@@ -127,7 +127,7 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
                     next();
                 }
                 if (g < groups && nearest_span::at_or_right_of_zero(x) != 0xF) {
-                    a.dst.store(g, read4_2d<S, false, L>(d, x, oy));
+                    a.dst.store(g, read4_2d<S, L>(d, x, oy));
                     next();
                 }
                 if (g < groups && (nearest_span::at_or_right_of_zero(x) & I::sign_bits(I::lt(x, w))) == 0xF) {
@@ -140,7 +140,7 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
                     }
                 }
                 if (g < groups && (nearest_span::at_or_right_of_zero(x) & I::sign_bits(I::lt(x, w))) != 0) {
-                    a.dst.store(g, read4_2d<S, false, L>(d, x, oy));
+                    a.dst.store(g, read4_2d<S, L>(d, x, oy));
                     ++g;
                 }
                 while (g < groups) store_border_group(a.dst, g++);

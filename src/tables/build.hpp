@@ -1,5 +1,5 @@
-// Compile-time construction of a table from the block layout, the trap rule and the kernels a
-// family placed. The result is constant data: the loader only relocates it.
+// Compile-time construction of a table from the block layout, the trap rule and the kernels the
+// family list places. The result is constant data: the loader only relocates it.
 #pragma once
 
 #include "tables/layout.hpp"
@@ -15,19 +15,28 @@ struct entry_table {
 static_assert(sizeof(entry_table<4>) == 4 * sizeof(void*), "a table is a bare array of addresses");
 
 // Reached only during constant evaluation, where calling a non-constexpr function is an error:
-// a family that places a kernel in a trap slot or outside every block fails to compile.
+// a family list that leaves a kernel slot empty, fills a slot twice, or places a kernel in a
+// trap slot or outside every block fails to compile.
 void kernel_placed_in_a_trap_slot();
 void kernel_placed_outside_every_block();
+void kernel_slot_holds_no_kernel();
+void two_kernels_placed_in_one_slot();
 void table_has_no_trap_entry_for_this_reason();
 
-template <size_t N, size_t NB, size_t NS>
-constexpr entry_table<N> build_table(const entry_table<N>& kernels, const block (&blocks)[NB],
-                                     const unsigned (&singles)[NS],
-                                     const entry_fn (&traps)[size_t(trap_reason::count)],
-                                     entry_fn not_built) {
-    entry_table<N> table{};
-    bool covered[N] = {};
+template <size_t N>
+constexpr void place(entry_table<N>& t, unsigned index, entry_fn kernel) {
+    if (t.entry[index]) two_kernels_placed_in_one_slot();
+    t.entry[index] = kernel;
+}
+
+template <table_layout L>
+constexpr entry_table<table_size(L)> build_table(const entry_table<table_size(L)>& kernels,
+                                                 const entry_fn (&traps)[size_t(trap_reason::count)]) {
+    constexpr size_t n = table_size(L);
+    entry_table<n> table{};
+    bool covered[n] = {};
     for (const block& b : blocks) {
+        if (b.layout != L) continue;
         for (unsigned m = 0; m < block_size; ++m) {
             const unsigned index = b.start + m;
             covered[index] = true;
@@ -37,33 +46,23 @@ constexpr entry_table<N> build_table(const entry_table<N>& kernels, const block 
                 if (!traps[size_t(reason)]) table_has_no_trap_entry_for_this_reason();
                 table.entry[index] = traps[size_t(reason)];
             } else {
-                table.entry[index] = kernels.entry[index] ? kernels.entry[index] : not_built;
+                if (!kernels.entry[index]) kernel_slot_holds_no_kernel();
+                table.entry[index] = kernels.entry[index];
             }
         }
     }
-    for (unsigned index : singles) {
-        covered[index] = true;
-        table.entry[index] = kernels.entry[index] ? kernels.entry[index] : not_built;
+    for (const single_entry& s : single_entries) {
+        if (s.layout != L) continue;
+        covered[s.index] = true;
+        if (!kernels.entry[s.index]) kernel_slot_holds_no_kernel();
+        table.entry[s.index] = kernels.entry[s.index];
     }
-    for (size_t index = 0; index < N; ++index)
+    for (size_t index = 0; index < n; ++index)
         if (!covered[index] && kernels.entry[index]) kernel_placed_outside_every_block();
     return table;
 }
 
 }  // namespace velvane::tables
-
-// Declares an entry by its symbol name with a uniform type: the table only takes addresses.
-#define VV_DECLARE(family, slot, coords, filter, address) \
-    void VV_IDENT(family, coords, filter, address)() asm(VV_NAME_TRANSPOSED(family, coords, filter, address));
-#define VV_DECLARE_PLAIN(family, slot, coords, filter, address) \
-    void VV_IDENT(family, coords, filter, address)() asm(VV_NAME_PLAIN(family, coords, filter, address));
-#define VV_DECLARE_INT(family, slot, address) \
-    void VV_IDENT_INT(family, address)() asm(VV_NAME_INT(family, address));
-
-#define VV_PLACE(family, block_start, slot, coords, filter, address) \
-    t.entry[(block_start) + (slot)] = &VV_IDENT(family, coords, filter, address);
-#define VV_PLACE_INT(family, block_start, slot, address) \
-    t.entry[(block_start) + (slot)] = &VV_IDENT_INT(family, address);
 
 // A table's own trap entries: each executes the invalid-instruction trap as its first instruction.
 #define VV_DEFINE_TRAP(reason)                                                               \

@@ -1,61 +1,68 @@
-// The kernel catalogue: which samplers each family has and how its entries are named. Both the
-// tier translation units (which define the entries) and the table translation units (which place
-// them) expand these lists, so a kernel's name is written in exactly one place.
+// The vocabulary of the family list (tables/families.def): the sampler lists a row names, how
+// an entry is named, and the trap reasons. The tier units (which define the entries) and the
+// table units (which place them) expand the same rows, so a kernel's name is written once.
 //
-// A sampler list calls X(<pass-through args>, slot, coords, filter, address) for every valid
-// sampler_mode of its block kind; an integer-coordinate list calls X(<args>, slot, address).
+// A sampler list calls X(<pass-through args>, slot, coords, filter, address, tag) for every
+// sampler_mode it holds: `slot` is the mode, `tag` the part of the entry's name that tells the
+// samplers of one family apart.
 #pragma once
 
 #include "simd/tier.hpp"
 
-#define VV_SAMPLERS_FF_NEAREST(X, ...)                                  \
-    X(__VA_ARGS__, 0, unnormalized, nearest, clamp_none)                \
-    X(__VA_ARGS__, 1, unnormalized, nearest, clamp)                     \
-    X(__VA_ARGS__, 2, unnormalized, nearest, clamp_edge)                \
-    X(__VA_ARGS__, 8, normalized, nearest, clamp_none)                  \
-    X(__VA_ARGS__, 9, normalized, nearest, clamp)                       \
-    X(__VA_ARGS__, 10, normalized, nearest, clamp_edge)                 \
-    X(__VA_ARGS__, 11, normalized, nearest, clamp_repeat)               \
-    X(__VA_ARGS__, 12, normalized, nearest, clamp_mirrored_repeat)
+#define VV_FF_SAMPLER(X, slot, coords, filter, address, ...) \
+    X(__VA_ARGS__, slot, coords, filter, address, coords##_##filter##_##address)
+// Integer coordinates are always unnormalized and nearest; the name gives the address mode only.
+#define VV_INT_COORD_SAMPLER(X, slot, address, ...) \
+    X(__VA_ARGS__, slot, unnormalized, nearest, address, address)
 
-// Linear samplers whose kernels serve every image of a kind; the two clamp-to-border slots are
-// listed apart because 1D images and 1D arrays have kernels of their own there.
-#define VV_SAMPLERS_FF_LINEAR_SHARED(X, ...)                            \
-    X(__VA_ARGS__, 16, unnormalized, linear, clamp_none)                \
-    X(__VA_ARGS__, 18, unnormalized, linear, clamp_edge)                \
-    X(__VA_ARGS__, 24, normalized, linear, clamp_none)                  \
-    X(__VA_ARGS__, 26, normalized, linear, clamp_edge)                  \
-    X(__VA_ARGS__, 27, normalized, linear, clamp_repeat)                \
-    X(__VA_ARGS__, 28, normalized, linear, clamp_mirrored_repeat)
-#define VV_SAMPLERS_FF_LINEAR_CLAMP(X, ...)                             \
-    X(__VA_ARGS__, 17, unnormalized, linear, clamp)                     \
-    X(__VA_ARGS__, 25, normalized, linear, clamp)
-#define VV_SAMPLERS_FF_LINEAR(X, ...)                                   \
-    VV_SAMPLERS_FF_LINEAR_SHARED(X, __VA_ARGS__)                        \
-    VV_SAMPLERS_FF_LINEAR_CLAMP(X, __VA_ARGS__)
+#define VV_SAMPLERS_FF_NEAREST(X, ...)                                           \
+    VV_FF_SAMPLER(X, 0, unnormalized, nearest, clamp_none, __VA_ARGS__)          \
+    VV_FF_SAMPLER(X, 1, unnormalized, nearest, clamp, __VA_ARGS__)               \
+    VV_FF_SAMPLER(X, 2, unnormalized, nearest, clamp_edge, __VA_ARGS__)          \
+    VV_FF_SAMPLER(X, 8, normalized, nearest, clamp_none, __VA_ARGS__)            \
+    VV_FF_SAMPLER(X, 9, normalized, nearest, clamp, __VA_ARGS__)                 \
+    VV_FF_SAMPLER(X, 10, normalized, nearest, clamp_edge, __VA_ARGS__)           \
+    VV_FF_SAMPLER(X, 11, normalized, nearest, clamp_repeat, __VA_ARGS__)         \
+    VV_FF_SAMPLER(X, 12, normalized, nearest, clamp_mirrored_repeat, __VA_ARGS__)
+
+// The linear samplers whose 2D kernels also serve 1D images (and 2D arrays' serve 1D arrays),
+// and the two clamp-to-border ones that have 1D kernels of their own.
+#define VV_SAMPLERS_FF_LINEAR_SHARED(X, ...)                                     \
+    VV_FF_SAMPLER(X, 16, unnormalized, linear, clamp_none, __VA_ARGS__)          \
+    VV_FF_SAMPLER(X, 18, unnormalized, linear, clamp_edge, __VA_ARGS__)          \
+    VV_FF_SAMPLER(X, 24, normalized, linear, clamp_none, __VA_ARGS__)            \
+    VV_FF_SAMPLER(X, 26, normalized, linear, clamp_edge, __VA_ARGS__)            \
+    VV_FF_SAMPLER(X, 27, normalized, linear, clamp_repeat, __VA_ARGS__)          \
+    VV_FF_SAMPLER(X, 28, normalized, linear, clamp_mirrored_repeat, __VA_ARGS__)
+#define VV_SAMPLERS_FF_LINEAR_CLAMP(X, ...)                                      \
+    VV_FF_SAMPLER(X, 17, unnormalized, linear, clamp, __VA_ARGS__)               \
+    VV_FF_SAMPLER(X, 25, normalized, linear, clamp, __VA_ARGS__)
 
 // Every valid sampler of a float-coordinate float-result block.
-#define VV_SAMPLERS_FF(X, ...)                                          \
-    VV_SAMPLERS_FF_NEAREST(X, __VA_ARGS__)                              \
-    VV_SAMPLERS_FF_LINEAR(X, __VA_ARGS__)
+#define VV_SAMPLERS_FF(X, ...)                                                   \
+    VV_SAMPLERS_FF_NEAREST(X, __VA_ARGS__)                                       \
+    VV_SAMPLERS_FF_LINEAR_SHARED(X, __VA_ARGS__)                                 \
+    VV_SAMPLERS_FF_LINEAR_CLAMP(X, __VA_ARGS__)
 
-#define VV_SAMPLERS_INT_COORD(X, ...)                                   \
-    X(__VA_ARGS__, 0, clamp_none)                                       \
-    X(__VA_ARGS__, 1, clamp)                                            \
-    X(__VA_ARGS__, 2, clamp_edge)
+// What a 1D block takes from its 2D block: every sampler but linear clamp to border.
+#define VV_SAMPLERS_FF_SHARED_WITH_1D(X, ...)                                    \
+    VV_SAMPLERS_FF_NEAREST(X, __VA_ARGS__)                                       \
+    VV_SAMPLERS_FF_LINEAR_SHARED(X, __VA_ARGS__)
 
-// Entry identifiers (C++ side) and symbol names (what a debugger and the tests see).
-#define VV_IDENT(family, coords, filter, address) vv_##family##_##coords##_##filter##_##address
-#define VV_IDENT_INT(family, address) vv_##family##_##address
-#define VV_IDENT_SINGLE(family) vv_##family
+#define VV_SAMPLERS_INT_COORD(X, ...)                                            \
+    VV_INT_COORD_SAMPLER(X, 0, clamp_none, __VA_ARGS__)                          \
+    VV_INT_COORD_SAMPLER(X, 1, clamp, __VA_ARGS__)                               \
+    VV_INT_COORD_SAMPLER(X, 2, clamp_edge, __VA_ARGS__)
 
-#define VV_NAME_TRANSPOSED(family, coords, filter, address) \
-    "__" #family "_" #coords "_" #filter "_" #address "_transposed_velvane_" VELVANE_TIER_TAG
-#define VV_NAME_PLAIN(family, coords, filter, address) \
-    "__" #family "_" #coords "_" #filter "_" #address "_velvane_" VELVANE_TIER_TAG
-#define VV_NAME_INT(family, address) "__" #family "_" #address "_transposed_velvane_" VELVANE_TIER_TAG
-#define VV_NAME_SINGLE_TRANSPOSED(family) "__" #family "_transposed_velvane_" VELVANE_TIER_TAG
-#define VV_NAME_SINGLE_PLAIN(family) "__" #family "_velvane_" VELVANE_TIER_TAG
+// Entry identifiers (C++ side; unique within one layout) and symbol names (what a debugger and
+// the tests see): "__<family>_<tag>" or "__<single>", then the layout's suffix and the tier.
+#define VV_ENTRY_IDENT(family, tag) vv_##family##_##tag
+#define VV_SINGLE_IDENT(symbol) vv_##symbol
+#define VV_LAYOUT_SUFFIX_plain "_velvane_"
+#define VV_LAYOUT_SUFFIX_transposed "_transposed_velvane_"
+#define VV_ENTRY_NAME(layout, family, tag) \
+    "__" #family "_" #tag VV_LAYOUT_SUFFIX_##layout VELVANE_TIER_TAG
+#define VV_SINGLE_NAME(layout, symbol) "__" #symbol VV_LAYOUT_SUFFIX_##layout VELVANE_TIER_TAG
 
 // Trap reasons: the plain tables use the first eight, the transposed tables all thirteen.
 #define VV_TRAP_REASONS_FLOAT(X)                                        \

@@ -1,9 +1,11 @@
-// Block layout of the two table kinds and the trap rule, as constant data. The table
-// translation units build every table from these at compile time.
+// Block layout of the two table kinds and the trap rule, as constant data drawn from the family
+// list. The table translation units build every table from these at compile time.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include <velvane/velvane.h>
 
 #include "tables/catalogue.hpp"
 
@@ -24,51 +26,49 @@ enum class trap_reason : uint8_t {
     count
 };
 
+enum class table_layout : uint8_t { plain, transposed };
+
+constexpr size_t table_size(table_layout l) {
+    return l == table_layout::plain ? plain_table_entries : transposed_table_entries;
+}
+
+constexpr unsigned block_size = 256;
+
 struct block {
+    table_layout layout;
     unsigned start;
     block_kind kind;
 };
 
-constexpr unsigned block_size = 256;
-
-constexpr block plain_blocks[] = {
-    {0, block_kind::float_coords_float_results},    // read4_2d_ff
-    {256, block_kind::float_coords_float_results},  // read4_3d_ff
-    {513, block_kind::float_coords_float_results},  // read_array_2d_ff
-    {770, block_kind::float_coords_float_results},  // read8_2d_ff
+struct single_entry {
+    table_layout layout;
+    unsigned index;
 };
-constexpr unsigned plain_single_entries[] = {512, 769, 1026};
-constexpr size_t plain_table_size = 1027;
 
-constexpr block transposed_blocks[] = {
-    {0, block_kind::float_coords_float_results},      // read_1d_ff
-    {256, block_kind::integer_coords},                // read_2d_fi
-    {512, block_kind::float_coords_float_results},    // read_2d_ff
-    {768, block_kind::float_coords_float_results},    // read4_2d_ff
-    {1024, block_kind::integer_coords},               // read_3d_fi
-    {1280, block_kind::float_coords_float_results},   // read_3d_ff
-    {1536, block_kind::float_coords_float_results},   // read4_3d_ff
-    {1792, block_kind::float_coords_float_results},   // read_1d_arr_ff
-    {2048, block_kind::integer_coords},               // read_2d_arr_fi
-    {2304, block_kind::float_coords_float_results},   // read_2d_arr_ff
-    {2563, block_kind::float_coords_float_results},   // read_array_2d_ff
-    {2820, block_kind::integer_coords},               // read_2d_ii
-    {3076, block_kind::float_coords_integer_results}, // read_2d_if
-    {3332, block_kind::integer_coords},               // read_3d_ii
-    {3588, block_kind::float_coords_integer_results}, // read_3d_if
-    {3844, block_kind::integer_coords},               // read_2d_arr_ii
-    {4100, block_kind::float_coords_integer_results}, // read_2d_arr_if
-    {4358, block_kind::integer_coords},               // read_2d_ui
-    {4614, block_kind::float_coords_integer_results}, // read_2d_uf
-    {4870, block_kind::integer_coords},               // read_3d_ui
-    {5126, block_kind::float_coords_integer_results}, // read_3d_uf
-    {5382, block_kind::integer_coords},               // read_2d_arr_ui
-    {5638, block_kind::float_coords_integer_results}, // read_2d_arr_uf
-    {5897, block_kind::float_coords_float_results},   // read8_2d_ff
+// The blocks and single entries of both layouts, as the family list gives them.
+constexpr block blocks[] = {
+#define VV_BLOCK(layout, family, start, kind, ...) {table_layout::layout, start, block_kind::kind},
+#include "tables/families.def"
 };
-constexpr unsigned transposed_single_entries[] = {2560, 2561, 2562, 2819, 4356, 4357,
-                                                  5894, 5895, 5896, 6153, 6154};
-constexpr size_t transposed_table_size = 6155;
+constexpr single_entry single_entries[] = {
+#define VV_SINGLE(layout, family, index, ...) {table_layout::layout, index},
+#include "tables/families.def"
+};
+
+// The list and the public header agree on where every block and single entry starts.
+#define VV_BLOCK(layout, family, start, ...)                      \
+    static_assert(start == ::velvane::layout##_entry::family,     \
+                  "the block start of " #family " differs from the header");
+#define VV_SINGLE(layout, family, index, ...)                     \
+    static_assert(index == ::velvane::layout##_entry::family,     \
+                  "the slot of " #family " differs from the header");
+#include "tables/families.def"
+
+// Slot 20 (unnormalized, linear, mirrored repeat) of the signed 3D and 2D-array blocks names
+// the address mode, not the filter, unlike every other integer-result block.
+constexpr bool names_the_address_mode_first(unsigned block_start) {
+    return block_start == transposed_entry::read_3d_if || block_start == transposed_entry::read_2d_arr_if;
+}
 
 // The trap rule: the first matching reason names the trap of slot m, none means a kernel.
 constexpr trap_reason trap_rule(block_kind kind, unsigned block_start, unsigned m) {
@@ -89,8 +89,7 @@ constexpr trap_reason trap_rule(block_kind kind, unsigned block_start, unsigned 
         if (linear) return trap_reason::integer_coords_must_use_nearest_filter_mode;
         return trap_reason::none;
     case block_kind::float_coords_integer_results:
-        // Slot 20 of the signed 3D and 2D-array blocks names the address mode, not the filter.
-        if (m == 20 && (block_start == 3588 || block_start == 4100))
+        if (m == 20 && names_the_address_mode_first(block_start))
             return trap_reason::clamp_mirrored_repeat_must_use_normalized_coords;
         if (linear) return trap_reason::read_imagei_and_read_imageu_must_use_nearest_filter_mode;
         [[fallthrough]];

@@ -181,10 +181,11 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
 
 }  // namespace read4_detail
 
-// The four samples at (x_i, y_i) under sampler S (Linear: bilinear, else nearest), in layout L.
-template <class S, bool Linear, pixel_layout L>
+// The four samples at (x_i, y_i) under sampler S (bilinear or nearest, as its filter says), in
+// layout L.
+template <class S, pixel_layout L>
 VV_INLINE four_samples read4_2d(const image_descriptor* d, f32x4 x, f32x4 y) {
-    if constexpr (Linear) return read4_detail::read_bilinear<S, L>(d, x, y);
+    if constexpr (S::linear) return read4_detail::read_bilinear<S, L>(d, x, y);
     else return read4_detail::read_nearest<S, L>(d, x, y);
 }
 

@@ -183,9 +183,9 @@ VV_INLINE four_samples read4_3d_trilinear(const image_descriptor* d, f32x4 x, f3
     return result;
 }
 
-template <class S, bool Linear, pixel_layout L>
+template <class S, pixel_layout L>
 VV_INLINE four_samples read4_3d(const image_descriptor* d, f32x4 x, f32x4 y, f32x4 z) {
-    if constexpr (Linear) {
+    if constexpr (S::linear) {
         return read4_3d_trilinear<S, L>(d, x, y, z);
     } else {
         return read4_3d_nearest<S, L>(d, x, y, z);

@@ -10,11 +10,11 @@
 
 namespace velvane::VELVANE_TIER_NS {
 
-template <class S, bool Linear, pixel_layout L>
+template <class S, pixel_layout L>
 VV_INLINE void read8_2d(const image_descriptor* d, f32x4 x_lo, f32x4 x_hi, f32x4 y_lo, f32x4 y_hi,
                         void* result_area) {
-    const four_samples first = read4_2d<S, Linear, L>(d, x_lo, y_lo);
-    const four_samples second = read4_2d<S, Linear, L>(d, x_hi, y_hi);
+    const four_samples first = read4_2d<S, L>(d, x_lo, y_lo);
+    const four_samples second = read4_2d<S, L>(d, x_hi, y_hi);
     uint8_t* out = static_cast<uint8_t*>(result_area);
     for (int k = 0; k < 4; ++k) {
         if constexpr (L == pixel_layout::plain) {

@@ -7,8 +7,11 @@ namespace vvtest {
 
 namespace {
 
-uint64_t address_of(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
 uint64_t address_of(velvane::table_entry e) { return uint64_t(reinterpret_cast<uintptr_t>(e)); }
+#if defined(__x86_64__)
+// Only the x86-64 shapes pass pointers in integer registers; the 32-bit ones put them on the stack.
+uint64_t address_of(const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); }
+#endif
 
 }  // namespace
 

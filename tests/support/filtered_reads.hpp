@@ -153,10 +153,14 @@ inline vvtest::image_shape shape_of(kind k, const ref::image& img, vvtest::place
 }
 
 // The model's image in guarded memory, with garbage in every descriptor lane the kind leaves
-// unused (and, in the 32-bit build, in the high words of the pitches).
+// unused (and, in the 32-bit build, in the high words of the pitches). A row pitch of 0 is the
+// image's own, rows packed.
 inline vvtest::test_image device_image(kind k, const ref::image& img,
-                                       vvtest::placement where = vvtest::placement::flush_back) {
-    vvtest::test_image t = vvtest::test_image::from_bits(shape_of(k, img, where), [&](int x, int y, int z) {
+                                       vvtest::placement where = vvtest::placement::flush_back,
+                                       uint64_t row_pitch = 0) {
+    vvtest::image_shape shape = shape_of(k, img, where);
+    if (row_pitch) shape = shape.with_row_pitch(row_pitch);
+    vvtest::test_image t = vvtest::test_image::from_bits(shape, [&](int x, int y, int z) {
         const velvane::pixel& p = img.at(x, y, z);
         return vvtest::pixel_bits{ref::bits_of(p.r), ref::bits_of(p.g)};
     });
@@ -231,22 +235,41 @@ private:
 
 using pixel_list = std::vector<std::array<int, 3>>;  // (x, y, z or layer)
 
-// Reads through `index` on two images whose only readable pixels are the rows of `pixels`
-// between their lowest and highest column, once with a guard before the lowest column and once
-// after the highest; both samples must agree, and the one returned is theirs. An empty list
-// leaves no pixel readable.
+// Two images whose only readable pixels are the rows of `pixels` between their lowest and
+// highest column: `before` with a guard before the lowest column, `after` after the highest. An
+// empty list leaves no pixel readable.
+class pixel_windows {
+public:
+    pixel_windows(kind k, const ref::image& img, const pixel_list& pixels)
+        : pixel_windows(k, img, rows_of(pixels)) {}
+
+    const row_window before, after;
+
+private:
+    struct rows_and_columns {
+        std::set<std::pair<int, int>> rows;
+        int lo = 0, hi = 0;
+    };
+    static rows_and_columns rows_of(const pixel_list& pixels) {
+        rows_and_columns r;
+        for (size_t n = 0; n < pixels.size(); ++n) {
+            r.rows.insert({pixels[n][1], pixels[n][2]});
+            r.lo = n == 0 ? pixels[n][0] : std::min(r.lo, pixels[n][0]);
+            r.hi = n == 0 ? pixels[n][0] : std::max(r.hi, pixels[n][0]);
+        }
+        return r;
+    }
+    pixel_windows(kind k, const ref::image& img, const rows_and_columns& r)
+        : before(k, img, r.rows, r.lo, r.hi, true), after(k, img, r.rows, r.lo, r.hi, false) {}
+};
+
+// Reads through `index` on both images of pixel_windows; both samples must agree, and the one
+// returned is theirs.
 inline lanes read_only_these(tier t, unsigned index, kind k, const ref::image& img, const pixel_list& pixels,
                              const float c[4]) {
-    std::set<std::pair<int, int>> rows;
-    int lo = 0, hi = 0;
-    for (size_t n = 0; n < pixels.size(); ++n) {
-        rows.insert({pixels[n][1], pixels[n][2]});
-        lo = n == 0 ? pixels[n][0] : std::min(lo, pixels[n][0]);
-        hi = n == 0 ? pixels[n][0] : std::max(hi, pixels[n][0]);
-    }
-    const row_window before(k, img, rows, lo, hi, true), after(k, img, rows, lo, hi, false);
-    const lanes a = read1(t, index, before.descriptor(), c);
-    const lanes b = read1(t, index, after.descriptor(), c);
+    const pixel_windows w(k, img, pixels);
+    const lanes a = read1(t, index, w.before.descriptor(), c);
+    const lanes b = read1(t, index, w.after.descriptor(), c);
     EXPECT_TRUE(same(a, b)) << "entry " << index << " at " << show_coord(c) << ": " << show(a) << " vs " << show(b);
     return a;
 }

@@ -12,17 +12,51 @@ using namespace ftest;
 using velvane::image_descriptor;
 using vvtest::layout;
 
-// Every valid sampler of the blocks: nearest, then linear.
-constexpr unsigned modes[] = {0, 1, 2, 8, 9, 10, 11, 12, 16, 17, 18, 24, 25, 26, 27, 28};
+// Samplers as the header spells them.
+using velvane::sampler_mode;
+using velvane::clamp_none, velvane::clamp, velvane::clamp_edge, velvane::clamp_repeat,
+    velvane::clamp_mirrored_repeat, velvane::filter_nearest, velvane::filter_linear;
+constexpr bool unnormalized = false, normalized = true;
 
-inline bool is_linear(unsigned mode) { return (mode & 16u) != 0; }
-inline bool is_clamp(unsigned mode) { return (mode & 7u) == 1; }
+// Every valid sampler of the blocks: nearest, then linear; the repeat modes take normalized
+// coordinates only.
+constexpr unsigned modes[] = {
+    sampler_mode(clamp_none, unnormalized, filter_nearest),
+    sampler_mode(clamp, unnormalized, filter_nearest),
+    sampler_mode(clamp_edge, unnormalized, filter_nearest),
+    sampler_mode(clamp_none, normalized, filter_nearest),
+    sampler_mode(clamp, normalized, filter_nearest),
+    sampler_mode(clamp_edge, normalized, filter_nearest),
+    sampler_mode(clamp_repeat, normalized, filter_nearest),
+    sampler_mode(clamp_mirrored_repeat, normalized, filter_nearest),
+    sampler_mode(clamp_none, unnormalized, filter_linear),
+    sampler_mode(clamp, unnormalized, filter_linear),
+    sampler_mode(clamp_edge, unnormalized, filter_linear),
+    sampler_mode(clamp_none, normalized, filter_linear),
+    sampler_mode(clamp, normalized, filter_linear),
+    sampler_mode(clamp_edge, normalized, filter_linear),
+    sampler_mode(clamp_repeat, normalized, filter_linear),
+    sampler_mode(clamp_mirrored_repeat, normalized, filter_linear),
+};
+
+// The parts of a mode (address mode in bits 0-2, normalized coordinates in bit 3, filter in
+// bits 4-5).
+inline unsigned address_mode_of(unsigned mode) { return mode & 7u; }
+inline bool is_normalized(unsigned mode) { return (mode & 8u) != 0; }
+inline bool is_linear(unsigned mode) { return (mode >> 4 & 3u) == filter_linear; }
+inline bool is_clamp(unsigned mode) { return address_mode_of(mode) == clamp; }
 
 inline unsigned read4_block(layout l) {
     return l == layout::plain ? velvane::plain_entry::read4_2d_ff : velvane::transposed_entry::read4_2d_ff;
 }
 inline unsigned read8_block(layout l) {
     return l == layout::plain ? velvane::plain_entry::read8_2d_ff : velvane::transposed_entry::read8_2d_ff;
+}
+
+// A 2D image of the model's pixels for these tests; a row pitch of 0 packs the rows.
+inline vvtest::test_image device_2d(const ref::image& img, uint64_t row_pitch = 0,
+                                    vvtest::placement where = vvtest::placement::flush_back) {
+    return device_image(kind::image_2d, img, where, row_pitch);
 }
 
 inline std::string where(tier t, layout l, unsigned mode) {
@@ -82,7 +116,7 @@ inline bool agrees(const ref::result& model, const lanes& got, bool linear) {
 // (a collapsed axis, or a row whose corners are all border).
 inline bool group_collapses(const ref::image& img, unsigned mode, const float c[4], int axis) {
     for (int i = 0; i < 4; ++i)
-        if (!ref::filter_axis(c[i], img.extent(axis), img.max_index(axis), mode & 7u, (mode & 8u) != 0).pair.collapsed)
+        if (!ref::filter_axis(c[i], img.extent(axis), img.max_index(axis), address_mode_of(mode), is_normalized(mode)).pair.collapsed)
             return false;
     return true;
 }
@@ -93,7 +127,7 @@ inline ref::result model_lane(const ref::image& img, unsigned mode, const float 
     const float* c[2] = {x, y};
     for (int axis = 0; axis < 2; ++axis) {
         const ref::filtered_axis a =
-            ref::filter_axis(c[axis][i], img.extent(axis), img.max_index(axis), mode & 7u, (mode & 8u) != 0);
+            ref::filter_axis(c[axis][i], img.extent(axis), img.max_index(axis), address_mode_of(mode), is_normalized(mode));
         if (ref::is_nan(a.t) && !group_collapses(img, mode, c[axis], axis)) {
             const float nan = std::numeric_limits<float>::quiet_NaN();
             r.value = ref::make_sample(nan, nan, nan, nan);

@@ -119,22 +119,13 @@ inline four_lanes read4_checked(unsigned mode, const image_descriptor* d, const 
     return first;
 }
 
-// read4_checked on two images of which only the rows of `pixels`, between their lowest and
-// highest column, are readable (guard before the lowest column, then after the highest); an
-// empty list leaves no pixel readable. Both must agree.
+// read4_checked on both images of ftest::pixel_windows (only the rows of `pixels` readable);
+// both must agree.
 inline four_lanes read4_only_these(unsigned mode, const ref::image& img, const ftest::pixel_list& pixels,
                                    const coords4& c) {
-    std::set<std::pair<int, int>> rows;
-    int lo = 0, hi = 0;
-    for (size_t n = 0; n < pixels.size(); ++n) {
-        rows.insert({pixels[n][1], pixels[n][2]});
-        lo = n == 0 ? pixels[n][0] : std::min(lo, pixels[n][0]);
-        hi = n == 0 ? pixels[n][0] : std::max(hi, pixels[n][0]);
-    }
-    const ftest::row_window before(ftest::kind::image_3d, img, rows, lo, hi, true);
-    const ftest::row_window after(ftest::kind::image_3d, img, rows, lo, hi, false);
-    const four_lanes a = read4_checked(mode, before.descriptor(), c);
-    const four_lanes b = read4_checked(mode, after.descriptor(), c);
+    const ftest::pixel_windows w(ftest::kind::image_3d, img, pixels);
+    const four_lanes a = read4_checked(mode, w.before.descriptor(), c);
+    const four_lanes b = read4_checked(mode, w.after.descriptor(), c);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(ftest::same(a.s[i], b.s[i])) << "mode " << mode << " sample " << i << " at " << show(c, i);
     return a;
