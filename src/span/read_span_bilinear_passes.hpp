@@ -259,26 +259,25 @@ VV_INLINE void row_passes(const span_destination<L>& destination, uintptr_t from
 
 // The passes with the pattern of the step: q the whole step of a row span, or 0 for the
 // run-time corner stride of a stepped span (which may be 8 or 16 bytes too, without a run).
+template <pixel_layout L, bool Blend>
+VV_INLINE void row_passes_with(const span_destination<L>& dst, uintptr_t from, uintptr_t to, int32_t q,
+                               uintptr_t stride, const row_weights& w, const row_pass_rows& rows) {
+    auto pass = [&](const auto& pattern) VV_INLINE_LAMBDA { row_passes<L>(dst, from, to, pattern, rows); };
+    switch (q) {
+    case 1: return pass(unit_step_pattern<L, Blend, 1>{w});
+    case -1: return pass(unit_step_pattern<L, Blend, -1>{w});
+    case 2: return pass(pixel_step_pattern<L, Blend, 16>{w, 0});
+    case -2: return pass(pixel_step_pattern<L, Blend, -16>{w, 0});
+    default: return pass(pixel_step_pattern<L, Blend, 0>{w, stride});
+    }
+}
+
+// Copies where the x weight is 0, x blends elsewhere.
 template <pixel_layout L>
 VV_INLINE void row_passes_for_step(const span_destination<L>& dst, uintptr_t from, uintptr_t to, int32_t q,
                                    uintptr_t stride, bool blend, const row_weights& w, const row_pass_rows& rows) {
-    auto pass = [&](const auto& pattern) VV_INLINE_LAMBDA { row_passes<L>(dst, from, to, pattern, rows); };
-    if (blend) {
-        switch (q) {
-        case 1: return pass(unit_step_pattern<L, true, 1>{w});
-        case -1: return pass(unit_step_pattern<L, true, -1>{w});
-        case 2: return pass(pixel_step_pattern<L, true, 16>{w, 0});
-        case -2: return pass(pixel_step_pattern<L, true, -16>{w, 0});
-        default: return pass(pixel_step_pattern<L, true, 0>{w, stride});
-        }
-    }
-    switch (q) {
-    case 1: return pass(unit_step_pattern<L, false, 1>{w});
-    case -1: return pass(unit_step_pattern<L, false, -1>{w});
-    case 2: return pass(pixel_step_pattern<L, false, 16>{w, 0});
-    case -2: return pass(pixel_step_pattern<L, false, -16>{w, 0});
-    default: return pass(pixel_step_pattern<L, false, 0>{w, stride});
-    }
+    if (blend) row_passes_with<L, true>(dst, from, to, q, stride, w, rows);
+    else row_passes_with<L, false>(dst, from, to, q, stride, w, rows);
 }
 
 }  // namespace velvane::VELVANE_TIER_NS

@@ -60,7 +60,7 @@ VV_INLINE void bilinear_row_span(const bilinear_span<A, L>& c) {
     auto inner = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
         row_pass_rows rows;
         rows.top = pixel_pointer(c.d, pixel_offset(c.d, int32_t(column(from, 0)), top));
-        rows.pitch = pixel_offset(c.d, 0, 1);
+        rows.pitch = row_pitch(c.d);
         rows.top_outside = top_outside;
         rows.two_rows = two_rows;
         rows.bottom_outside = bottom_outside;

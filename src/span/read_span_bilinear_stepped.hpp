@@ -76,7 +76,7 @@ VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
         const corners p = at(from);
         row_pass_rows rows;
         rows.top = pixel_pointer(c.d, pixel_offset(c.d, int32_t(p.col), int32_t(p.row)));
-        rows.pitch = pixel_offset(c.d, 0, 1);
+        rows.pitch = row_pitch(c.d);
         rows.top_outside = false;
         rows.two_rows = c.ey != 0;
         rows.bottom_outside = false;
