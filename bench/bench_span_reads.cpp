@@ -25,11 +25,13 @@ using span_transposed_fn = int (*)(const velvane::image_descriptor*, int32_t, ui
                                    float*, __m128, __m128);
 
 constexpr size_t max_samples = 1 << 14;
-constexpr int counts[] = {1024, 4096};
+// Sample counts: output in L1 (1024), in L2 (4096, 16384). The diagonal spans stop at 4096.
+constexpr int counts[] = {1024, 4096, 16384};
+constexpr int diagonal_count_limit = 4096;
 
 // Rows wide enough for a step-3 span of the largest count to stay inside; 4 rows.
 vvbench::bench_image& row_image() {
-    static auto* img = new vvbench::bench_image(3 * 4096 + 64, 4, 1, [](int x, int y, int) {
+    static auto* img = new vvbench::bench_image(3 * int(max_samples) + 64, 4, 1, [](int x, int y, int) {
         return velvane::pixel{float(x + 1), float(-y - 1)};
     });
     return *img;
@@ -37,7 +39,8 @@ vvbench::bench_image& row_image() {
 
 // Square, so that a diagonal span of the largest count stays inside.
 vvbench::bench_image& square_image() {
-    static auto* img = new vvbench::bench_image(4096 + 32, 4096 + 32, 1, [](int x, int y, int) {
+    constexpr int side = diagonal_count_limit + 32;
+    static auto* img = new vvbench::bench_image(side, side, 1, [](int x, int y, int) {
         return velvane::pixel{float(x + 1), float(-y - 1)};
     });
     return *img;
@@ -87,7 +90,8 @@ void span_read(benchmark::State& state, vvtest::tier tier, vvtest::layout l, spa
     const __m128 origin = _mm_setr_ps(c.origin_x(count), c.y0, 0, 0), step = _mm_setr_ps(c.sx, c.sy, 0, 0);
     const vvtest::loaded_library& lib = vvtest::loaded_library::get();
     if (l == vvtest::layout::plain) {
-        const auto read = reinterpret_cast<span_plain_fn>(lib.entry(tier, l, velvane::plain_entry::read_array_2d_ff + c.mode));
+        const auto read =
+            reinterpret_cast<span_plain_fn>(lib.entry(tier, l, velvane::plain_entry::read_array_2d_ff + c.mode));
         for (auto _ : state) {
             benchmark::DoNotOptimize(read(&img.descriptor, 0, count, buffer(0), origin, step));
             benchmark::ClobberMemory();
@@ -173,6 +177,7 @@ const bool registered = [] {
                 auto* a = benchmark::RegisterBenchmark(("span/" + tail).c_str(), span_read, t, l, c);
                 auto* b = benchmark::RegisterBenchmark(("group_loop/" + tail).c_str(), group_loop, t, l, c);
                 for (int n : counts) {
+                    if (c.square && n > diagonal_count_limit) continue;
                     a->Arg(n);
                     b->Arg(n);
                 }

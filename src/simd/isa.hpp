@@ -181,8 +181,12 @@ struct isa {
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {_mm256_or_ps(a.v, b.v)}; }
     // Within each four-lane half, as the four-lane operations of the same names.
-    static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 1, 0))}; }
-    static VV_INLINE f32x8 high_halves(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 2, 3, 2))}; }
+    static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
+        return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 1, 0))};
+    }
+    static VV_INLINE f32x8 high_halves(f32x8 a, f32x8 b) {
+        return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 2, 3, 2))};
+    }
     static VV_INLINE f32x8 straddle(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 3, 2))}; }
     // Four-lane halves across the pair: (a.lo | b.lo), (a.hi | b.hi), (a.hi | b.lo).
     static VV_INLINE f32x8 pair_lows(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x20)}; }
@@ -211,7 +215,9 @@ struct isa {
     static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {sub(a.low, b.low), sub(a.high, b.high)}; }
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {mul(a.low, b.low), mul(a.high, b.high)}; }
     static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {or_(a.low, b.low), or_(a.high, b.high)}; }
-    static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) { return {low_halves(a.low, b.low), low_halves(a.high, b.high)}; }
+    static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
+        return {low_halves(a.low, b.low), low_halves(a.high, b.high)};
+    }
     static VV_INLINE f32x8 high_halves(f32x8 a, f32x8 b) {
         return {high_halves(a.low, b.low), high_halves(a.high, b.high)};
     }

@@ -8,9 +8,11 @@
 // the x weight is 0 (a copy) or not (an x blend):
 //   step 1 (-1): runs of consecutive pixels in increasing (decreasing) column order, each pixel
 //     loaded once per pass: a copy loads the group's four pixels; a plain blend loads the four
-//     pixels after a carried one, which is the last one loaded for the group before; a
-//     transposed blend loads blocks of four pixels, each block the group's first corners and,
-//     moved down one lane, all but the last of the group before's second corners;
+//     pixels after a carried one, which is the last one loaded for the group before, two
+//     groups (nine pixels) per step; a transposed blend loads blocks of four pixels, one block
+//     the group's first corners, which moved down one lane with the next block's first pixel
+//     entering are its second corners (the last group of a run loads that one pixel alone, so
+//     nothing past the run's last corner is read);
 //   step 2 (-2) and any other: per sample its pixel (copy) or its pixel pair as one 16-byte unit
 //     (blend); at step 2 those are the group's eight consecutive pixels.
 // Values of a group as the layout stores them: plain, samples 0-1 and 2-3 as two eight-lane
@@ -125,10 +127,17 @@ struct unit_step_pattern {
             const uint8_t* p = Dir > 0 ? c : c - 24;
             for (; g < to; ++g, p += group_bytes) {
                 if constexpr (L == pixel_layout::plain && I::pair_is_one_register) {
-                    // 16 bytes at a time into both halves; each sample's pixel is then in its half.
-                    const f32x8 low = I::broadcast_pair(Dir > 0 ? p : p + 16), high = I::broadcast_pair(Dir > 0 ? p + 16 : p);
-                    put(g, Dir > 0 ? sample_pairs{I::pick_halves<0, 0, 1, 0>(low, pair_fill()), I::pick_halves<0, 0, 1, 0>(high, pair_fill())}
-                                   : sample_pairs{I::pick_halves<1, 0, 0, 0>(low, pair_fill()), I::pick_halves<1, 0, 0, 0>(high, pair_fill())});
+                    // 16 bytes at a time into both halves; each sample's pixel is then in its
+                    // half, and no half crosses the pair.
+                    const f32x8 s01 = I::broadcast_pair(Dir > 0 ? p : p + 16);
+                    const f32x8 s23 = I::broadcast_pair(Dir > 0 ? p + 16 : p);
+                    if constexpr (Dir > 0) {
+                        put(g, sample_pairs{I::pick_halves<0, 0, 1, 0>(s01, pair_fill()),
+                                            I::pick_halves<0, 0, 1, 0>(s23, pair_fill())});
+                    } else {
+                        put(g, sample_pairs{I::pick_halves<1, 0, 0, 0>(s01, pair_fill()),
+                                            I::pick_halves<1, 0, 0, 0>(s23, pair_fill())});
+                    }
                 } else if constexpr (L == pixel_layout::plain) {
                     const f32x8 run = I::loadu_pair(p);
                     put(g, Dir > 0 ? widen_in_order(run) : widen_reversed(run));
@@ -142,7 +151,8 @@ struct unit_step_pattern {
             // the upper 8 bytes of `carried`; leftward it is c + 1, the first right corner, in
             // the lower 8 bytes.
             const f32x8 tx = I::pair(w.tx, w.tx);
-            f32x8 carried = Dir > 0 ? I::pair(I::zero(), I::load8_high(I::zero(), c)) : I::pair(I::load8(c + 8), I::zero());
+            f32x8 carried = Dir > 0 ? I::pair(I::zero(), I::load8_high(I::zero(), c))
+                                    : I::pair(I::load8(c + 8), I::zero());
             auto group = [&](f32x8 run) VV_INLINE_LAMBDA {
                 if constexpr (Dir > 0) {
                     // run = pixels c + 1 .. c + 4, the right corners; left = c .. c + 3.

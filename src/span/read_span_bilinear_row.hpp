@@ -55,7 +55,8 @@ VV_INLINE void bilinear_row_span(const bilinear_span<A, L>& c) {
         const int64_t lo = rightward ? column(g, 0) : column(g, 3);
         const int64_t hi = (rightward ? column(g, 3) : column(g, 0)) + ex;
         if (lo < 0 || hi > width - 1) return g;
-        return g + (rightward ? groups_within(hi, 4 * q, width - 1, groups - g) : groups_within(-lo, -4 * q, 0, groups - g));
+        return g + (rightward ? groups_within(hi, 4 * q, width - 1, groups - g)
+                              : groups_within(-lo, -4 * q, 0, groups - g));
     };
     auto inner = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
         row_pass_rows rows;
