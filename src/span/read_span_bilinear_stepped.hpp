@@ -50,7 +50,7 @@ VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
     auto border = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { c.fill_border(from, to); };
     auto edge_group = [&](uintptr_t g) VV_INLINE_LAMBDA { c.read_group(g, true); };
     // Clamp to border: wholly before the entry edge in rows, then (the groups after those) in
-    // columns.
+    // columns. Clamp to edge reads those groups at the entry edge.
     auto leading_end = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
         if constexpr (A == address::clamp) {
             while (g < groups && before_rows(at(g))) ++g;
@@ -86,26 +86,14 @@ VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
         row_passes_for_step<L>(c.dst, from, to, 0, pixel_offset(c.d, c.qx, c.qy), c.ex != 0, w, rows);
     };
 
-    if constexpr (A == address::clamp) {
-        walk_span(c.groups, span_walk::measured(leading_end, border),
-                  span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return near_edge(at(g)); }, edge_group),
-                  span_walk::measured(inner_end, inner),
-                  span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return !beyond(at(g)); }, edge_group),
-                  span_walk::remaining(border));
-    } else {
-        (void)leading_end;
-        (void)border;
-        (void)beyond;
-        (void)before_rows;
-        (void)before_columns;
-        walk_span(c.groups, span_walk::none(),
-                  span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return near_edge(at(g)); }, edge_group),
-                  span_walk::measured(inner_end, inner),
-                  span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
-                      for (uintptr_t g = from; g < to; ++g) edge_group(g);
-                  }),
-                  span_walk::none());
-    }
+    // Clamp to edge has no border stretches: every group after the inner run goes to the
+    // four-sample read.
+    walk_span(c.groups, span_walk::measured(leading_end, border),
+              span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return near_edge(at(g)); }, edge_group),
+              span_walk::measured(inner_end, inner),
+              span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return A == address::edge || !beyond(at(g)); },
+                                    edge_group),
+              span_walk::remaining(border));
 }
 
 }  // namespace velvane::VELVANE_TIER_NS
