@@ -3,18 +3,20 @@
 //   - the group loop over the same positions: the span slot of the unnormalized bilinear
 //     clamp_none sampler, which hands every group to the four-sample read (inside the image its
 //     samples equal the spans' own);
+//   - a host's loop over the four-sample read of the same sampler through its table slot, group
+//     by group at the same positions, its results stored as the span stores them;
 //   - memcpy of the same output bytes (16 per sample).
 // The outside-row fill of the transposed nearest clamp-to-border span (the bulk fill routines)
 // stands beside the plain layout's zero stores of the same span.
 //
-// Ratios are taken within one run:
-//   taskset -c 3 build/x64/bench/bench_span_general --benchmark_repetitions=5 \
-//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// Ratios are taken within one run, from the fastest repetition of each case (the machine is
+// shared; the minimum is the least disturbed):
+//   taskset -c 3 build/x64/bench/bench_span_general --benchmark_min_time=0.05 \
+//       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "bench_support.hpp"
@@ -30,17 +32,11 @@ constexpr int image_width = 4096, image_height = 640;
 constexpr uintptr_t max_samples = 4096;
 
 vvbench::bench_image& image() {
-    static auto* img = new vvbench::bench_image(image_width, image_height, 1, [](int x, int y, int) {
-        return velvane::pixel{float(x + 1), float(-y - 1)};
-    });
+    static auto* img = new vvbench::bench_image(image_width, image_height, 1, vvbench::span_pixel);
     return *img;
 }
 
-float* buffer(int k) {
-    static float* b[5] = {};
-    if (!b[k]) b[k] = static_cast<float*>(aligned_alloc(64, max_samples * 16));
-    return b[k];
-}
+float* buffer(int k) { return vvbench::span_buffer(k, max_samples * 16); }
 
 constexpr unsigned plain_block = 513, transposed_block = 2563;
 constexpr unsigned linear_none = 0x10, linear_border = 0x11, linear_edge = 0x12, nearest_border = 0x01;
@@ -50,8 +46,10 @@ constexpr unsigned linear_none = 0x10, linear_border = 0x11, linear_edge = 0x12,
 struct span_shape {
     float x0, y0, dx, dy;
 };
-// General: a slanted line, both weights changing from sample to sample.
-constexpr span_shape general{3.3f, 2.2f, 0.75f, 0.125f};
+// General: slanted lines, both weights changing from sample to sample; a new row every 8
+// samples (steep: about two rows and pages per group) or every 20 (shallow).
+constexpr span_shape general_steep{3.3f, 2.2f, 0.75f, 0.125f};
+constexpr span_shape general_shallow{3.3f, 2.2f, 0.9f, 0.05f};
 // Fractional rows: half a pixel per sample along a row, blending two rows (y0 = 1.25) or one
 // (y0 = 1.5, a pixel-centre row).
 constexpr span_shape fractional_two_rows{3.3f, 1.25f, 0.5f, 0.0f};
@@ -88,14 +86,39 @@ void span(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, uns
     bytes_per_sample(state, count);
 }
 
-void copy_bytes(benchmark::State& state) {
-    const uintptr_t count = uintptr_t(state.range(0));
-    float* from = buffer(1);
-    std::memset(from, 0, count * 16);
+// The host's own group loop: positions origin + step * k per group (k from 0, 4.0 more per
+// group, as the span forms them), one four-sample read per group, results into the destination.
+void read4_loop(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, span_shape s) {
+    vvbench::bench_image& img = image();
+    const bool plain = layout == vvtest::layout::plain;
+    const velvane::table_entry e = vvtest::loaded_library::get().entry(
+        tier, layout, (plain ? velvane::plain_entry::read4_2d_ff : velvane::transposed_entry::read4_2d_ff) + mode);
+    const bool avx = tier == vvtest::tier::avx10;
+    const uintptr_t count = uintptr_t(state.range(0)), groups = (count + 3) / 4;
+    alignas(32) float coords[12] = {}, out[16];
     for (auto _ : state) {
-        std::memcpy(buffer(0), from, count * 16);
+        float k[4] = {0.0f, 1.0f, 2.0f, 3.0f};
+        for (uintptr_t g = 0; g < groups; ++g) {
+            for (int i = 0; i < 4; ++i) {
+                coords[i] = s.x0 + s.dx * k[i];
+                coords[4 + i] = s.y0 + s.dy * k[i];
+                k[i] += 4.0f;
+            }
+            if (plain) {
+                vvbench::call_read4(e, avx, &img.descriptor, coords, buffer(0) + 16 * g);
+            } else {
+                vvbench::call_read4(e, avx, &img.descriptor, coords, out);
+                for (int c = 0; c < 4; ++c) std::memcpy(buffer(1 + c) + 4 * g, out + 4 * c, 16);
+            }
+        }
         benchmark::ClobberMemory();
     }
+    bytes_per_sample(state, count);
+}
+
+void copy_bytes(benchmark::State& state) {
+    const uintptr_t count = uintptr_t(state.range(0));
+    vvbench::copy_sample_bytes(state, buffer(0), buffer(1), count);
     bytes_per_sample(state, count);
 }
 
@@ -106,10 +129,12 @@ using vvtest::tier;
 // positions.
 #define VV_SPAN(name, t, l, mode, shape) BENCHMARK_CAPTURE(span, name, t, l, mode, shape)->Arg(4096)
 #define VV_FILL(name, t, l) BENCHMARK_CAPTURE(span, name, t, l, nearest_border, outside_row)->Arg(64)->Arg(1024)->Arg(4096)
-#define VV_TIER_LAYOUT(name, t, l, suffix, shape)                  \
-    VV_SPAN(name##_border_##suffix, t, l, linear_border, shape);    \
-    VV_SPAN(name##_edge_##suffix, t, l, linear_edge, shape);        \
-    VV_SPAN(name##_groups_##suffix, t, l, linear_none, shape);
+#define VV_TIER_LAYOUT(name, t, l, suffix, shape)                                                    \
+    VV_SPAN(name##_border_##suffix, t, l, linear_border, shape);                                      \
+    VV_SPAN(name##_edge_##suffix, t, l, linear_edge, shape);                                          \
+    VV_SPAN(name##_groups_##suffix, t, l, linear_none, shape);                                        \
+    BENCHMARK_CAPTURE(read4_loop, name##_read4_border_##suffix, t, l, linear_border, shape)->Arg(4096); \
+    BENCHMARK_CAPTURE(read4_loop, name##_read4_edge_##suffix, t, l, linear_edge, shape)->Arg(4096);
 #define VV_GENERAL_BENCH(name, shape)                                                \
     VV_TIER_LAYOUT(name, tier::sse3, layout::plain, SSE3_plain, shape)               \
     VV_TIER_LAYOUT(name, tier::sse41, layout::plain, SSE41_plain, shape)             \
@@ -117,7 +142,8 @@ using vvtest::tier;
     VV_TIER_LAYOUT(name, tier::avx10, layout::plain, AVX10_plain, shape)             \
     VV_TIER_LAYOUT(name, tier::avx10, layout::transposed, AVX10_transposed, shape)
 
-VV_GENERAL_BENCH(general, general)
+VV_GENERAL_BENCH(general_steep, general_steep)
+VV_GENERAL_BENCH(general_shallow, general_shallow)
 VV_GENERAL_BENCH(fractional_two_rows, fractional_two_rows)
 VV_GENERAL_BENCH(fractional_one_row, fractional_one_row)
 

@@ -261,6 +261,13 @@ struct isa {
         return _mm_loadh_pi(v, static_cast<const __m64*>(p));
     }
     static VV_INLINE void store_i(void* p, i32x4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+    // The four lanes as integers through memory: one 16-byte store and four 4-byte loads, which
+    // the compiler may not fold back into vector-to-integer lane moves (the narrow path on these
+    // cores when a group needs sixteen lanes).
+    static VV_INLINE void spill_lanes(int32_t (&out)[4], i32x4 v) {
+        store_i(out, v);
+        __asm__("" : "+m"(out));
+    }
     // Lanes 2-3 as one 8-byte store.
     static VV_INLINE void store8_high(void* p, f32x4 v) { _mm_storeh_pi(static_cast<__m64*>(p), v); }
     // 4 bytes into lane 0, lanes 1-3 cleared.

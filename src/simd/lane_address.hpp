@@ -33,6 +33,21 @@ VV_INLINE lane_offsets column_offsets(i32x4 x) {
              uintptr_t(intptr_t(i[3]) * 8)}};
 }
 
+// Each lane as an unsigned 32-bit offset, zero-extended: x86-64 moves two lanes at a time into
+// an integer register and splits them; the 32-bit build goes through memory. Either way four
+// lanes cost fewer vector-to-integer moves than one per lane, which a group of sixteen corner
+// offsets would otherwise queue up on.
+VV_INLINE lane_offsets unsigned_offsets(i32x4 v) {
+#if defined(__x86_64__)
+    const uint64_t lo = uint64_t(_mm_cvtsi128_si64(v)), hi = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+    return {{uintptr_t(uint32_t(lo)), uintptr_t(lo >> 32), uintptr_t(uint32_t(hi)), uintptr_t(hi >> 32)}};
+#else
+    alignas(16) int32_t i[4];
+    isa::spill_lanes(i, v);
+    return {{uintptr_t(uint32_t(i[0])), uintptr_t(uint32_t(i[1])), uintptr_t(uint32_t(i[2])), uintptr_t(uint32_t(i[3]))}};
+#endif
+}
+
 #if defined(__x86_64__)
 // Four 64-bit lanes: lanes 0-1 in lo, lanes 2-3 in hi.
 struct addrx4 {

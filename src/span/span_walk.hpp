@@ -77,6 +77,13 @@ VV_INLINE auto remaining(All all) {
     };
 }
 
+// The stretch `inner` if enter(from) holds when it would begin, else an empty one; enter may set
+// up what the stretch's tests and bodies need (a starting column, a flag).
+template <class Enter, class Stretch>
+VV_INLINE auto entered_if(Enter enter, Stretch inner) {
+    return [=](uintptr_t from, uintptr_t groups) VV_INLINE_LAMBDA { return enter(from) ? inner(from, groups) : from; };
+}
+
 // A stretch that a case does not have.
 VV_INLINE auto none() {
     return [](uintptr_t from, uintptr_t) VV_INLINE_LAMBDA { return from; };
