@@ -2,14 +2,14 @@
 // read through its table slot in each layout, the same kernel inlined into the benchmark loop
 // (SSE41 and AVX10), four single-sample 3D reads through their slot, and four reads by the
 // scalar reference model. Every benchmark counts 4 samples per iteration, so items_per_second
-// compares directly. After the runs the ratios within this run are printed (medians when the
-// run repeats):
+// compares directly. After the runs the ratios within this run are printed, of the median times
+// and of the fastest repetitions (the same when the run does not repeat):
 //   plain / transposed      time of the plain layout over the transposed one (slot and inlined)
 //   slot / inlined          time of a read through its slot over the inlined kernel's
 //   single x4 / four        time of four single-sample reads over one four-sample read
 // Run pinned to one core, interleaved and repeated, e.g.
-//   taskset -c 3 build/x64/bench/bench_read4_3d --benchmark_repetitions=5 \
-//       --benchmark_enable_random_interleaving=true --benchmark_min_time=0.1
+//   taskset -c 3 build/x64/bench/bench_read4_3d --benchmark_repetitions=15 \
+//       --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
@@ -167,16 +167,26 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nratios within this run (median times)\n");
-        std::printf("%-48s %8s %8s %8s %8s %8s %8s\n", "sampler/tier", "p/t slot", "p/t inl", "slot/inl",
-                    "slot/inl", "1x4/four", "1x4/four");
-        std::printf("%-48s %8s %8s %8s %8s %8s %8s\n", "", "", "", "plain", "transp", "plain", "transp");
+        table("medians", &ratio_reporter::median);
+        // On a shared machine a repetition that met a busy neighbour runs slow; the fastest
+        // repetition of each benchmark is the one that ran alone.
+        table("fastest repetitions", &ratio_reporter::fastest);
+    }
+
+private:
+    using statistic = double (ratio_reporter::*)(const std::string&) const;
+
+    void table(const char* title, statistic of) const {
+        std::printf("\nratios within this run (%s)\n", title);
+        std::printf("%-40s %8s %8s %8s %8s %8s %8s\n", "sampler/tier", "p/t", "p/t", "slot/inl", "slot/inl",
+                    "1x4/four", "1x4/four");
+        std::printf("%-40s %8s %8s %8s %8s %8s %8s\n", "", "slot", "inlined", "plain", "transp", "plain", "transp");
         for (const sampler_case& s : samplers)
             for (vvtest::tier t : vvtest::all_tiers) {
                 const std::string prefix = std::string("read4_3d/") + s.name + "/" + vvtest::tier_tag(t) + "/";
-                const auto at = [&](const char* what) { return median(prefix + what); };
+                const auto at = [&](const char* what) { return (this->*of)(prefix + what); };
                 if (at(slot_plain) <= 0.0 && at(single_x4) <= 0.0) continue;  // filtered out
-                std::printf("%-48s %8s %8s %8s %8s %8s %8s\n", (std::string(s.name) + "/" + vvtest::tier_tag(t)).c_str(),
+                std::printf("%-40s %8s %8s %8s %8s %8s %8s\n", (std::string(s.name) + "/" + vvtest::tier_tag(t)).c_str(),
                             ratio(at(slot_plain), at(slot_transposed)).c_str(),
                             ratio(at(inlined_plain), at(inlined_transposed)).c_str(),
                             ratio(at(slot_plain), at(inlined_plain)).c_str(),
@@ -185,8 +195,11 @@ public:
                             ratio(at(single_x4), at(slot_transposed)).c_str());
             }
     }
-
-private:
+    double fastest(const std::string& name) const {
+        const auto it = times_.find(name);
+        if (it == times_.end() || it->second.empty()) return 0.0;
+        return *std::min_element(it->second.begin(), it->second.end());
+    }
     double median(const std::string& name) const {
         const auto it = times_.find(name);
         if (it == times_.end() || it->second.empty()) return 0.0;
