@@ -1,6 +1,6 @@
 // Four-sample 3D reads, nearest and trilinear, in one run: per sampler and tier, one four-sample
-// read through its table slot in each layout, the same kernel inlined into the benchmark loop
-// (SSE41 and AVX10), four single-sample 3D reads through their slot, and four reads by the
+// read through its table slot in each layout, the same kernel inlined into the benchmark loop,
+// four single-sample 3D reads through their slot, and four reads by the
 // scalar reference model. Every benchmark counts 4 samples per iteration, so items_per_second
 // compares directly. After the runs the ratios within this run are printed, of the median times
 // and of the fastest repetitions (the same when the run does not repeat):
@@ -140,14 +140,12 @@ struct registration {
                                              vvtest::layout::plain, s.mode);
                 benchmark::RegisterBenchmark((prefix + slot_transposed).c_str(), four_sample_read, t,
                                              vvtest::layout::transposed, s.mode);
-                if (t != vvtest::tier::sse3) {
-                    const auto loops = t == vvtest::tier::sse41 ? vvbench::inlined_read4_3d_sse41
-                                                                : vvbench::inlined_read4_3d_avx10;
-                    benchmark::RegisterBenchmark((prefix + inlined_plain).c_str(), inlined_read, loops(s.mode, true),
-                                                 s.mode);
-                    benchmark::RegisterBenchmark((prefix + inlined_transposed).c_str(), inlined_read,
-                                                 loops(s.mode, false), s.mode);
-                }
+                const auto loops = t == vvtest::tier::sse3    ? vvbench::inlined_read4_3d_sse3
+                                   : t == vvtest::tier::sse41 ? vvbench::inlined_read4_3d_sse41
+                                                              : vvbench::inlined_read4_3d_avx10;
+                benchmark::RegisterBenchmark((prefix + inlined_plain).c_str(), inlined_read, loops(s.mode, true), s.mode);
+                benchmark::RegisterBenchmark((prefix + inlined_transposed).c_str(), inlined_read, loops(s.mode, false),
+                                             s.mode);
                 benchmark::RegisterBenchmark((prefix + single_x4).c_str(), single_sample_reads, t, s.mode);
             }
             benchmark::RegisterBenchmark((family + "reference_model_x4").c_str(), model_reads, s.mode);

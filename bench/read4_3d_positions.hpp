@@ -1,5 +1,5 @@
 // Positions of the four-sample 3D benchmarks, shared by the table-slot loops (bench_read4_3d.cpp)
-// and the loops with the kernel inlined (inline_read4_3d.cpp, built once per tier). The tier
+// and the loops with the kernel inlined (inlined_read4_3d.cpp, built once per tier). The tier
 // units include nothing else of the benchmarks, so no inline function of the host side is ever
 // compiled with a tier's instruction set.
 #pragma once
@@ -27,6 +27,7 @@ using inlined_read4_3d_loop = void (*)(const velvane::image_descriptor* d, const
                                        float* results, int count);
 
 // The loop of one sampler mode and layout in each inlined tier; null for a mode without one.
+inlined_read4_3d_loop inlined_read4_3d_sse3(unsigned mode, bool plain);
 inlined_read4_3d_loop inlined_read4_3d_sse41(unsigned mode, bool plain);
 inlined_read4_3d_loop inlined_read4_3d_avx10(unsigned mode, bool plain);
 

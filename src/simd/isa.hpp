@@ -173,11 +173,13 @@ struct isa {
     static VV_INLINE f32x8 add(f32x8 a, f32x8 b) { return {_mm256_add_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {_mm256_or_ps(a.v, b.v)}; }
 #else
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) { return {lo, hi}; }
     static VV_INLINE f32x8 add(f32x8 a, f32x8 b) { return {add(a.low, b.low), add(a.high, b.high)}; }
     static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {sub(a.low, b.low), sub(a.high, b.high)}; }
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {mul(a.low, b.low), mul(a.high, b.high)}; }
+    static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {or_(a.low, b.low), or_(a.high, b.high)}; }
 #endif
 
     // --- memory ---------------------------------------------------------------------------------

@@ -33,6 +33,16 @@ VV_INLINE lane_offsets column_offsets(i32x4 x) {
              uintptr_t(intptr_t(i[3]) * 8)}};
 }
 
+// Each lane's index as an unsigned 32-bit number. An address row + 8 index then needs no
+// multiply (8 is an address scale); it is the pixel's for every index from 0 to max_index.
+struct lane_indices {
+    uint32_t at[4];
+};
+VV_INLINE lane_indices indices_of(i32x4 x) {
+    return {{uint32_t(isa::lane<0>(x)), uint32_t(isa::lane<1>(x)), uint32_t(isa::lane<2>(x)),
+             uint32_t(isa::lane<3>(x))}};
+}
+
 #if defined(__x86_64__)
 // Four 64-bit lanes: lanes 0-1 in lo, lanes 2-3 in hi.
 struct addrx4 {
@@ -49,12 +59,19 @@ VV_INLINE addrx4 add_base(addrx4 a, const void* base) {
     const i32x4 b = _mm_set1_epi64x(int64_t(uintptr_t(base)));
     return {_mm_add_epi64(a.lo, b), _mm_add_epi64(a.hi, b)};
 }
+// a + b lane by lane, kept in vector registers.
+VV_INLINE addrx4 add_lanes(addrx4 a, addrx4 b) { return {_mm_add_epi64(a.lo, b.lo), _mm_add_epi64(a.hi, b.hi)}; }
 // a + b lane by lane, as four scalars.
 VV_INLINE lane_offsets lane_sum(addrx4 a, addrx4 b) {
     lane_offsets r;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[0]), _mm_add_epi64(a.lo, b.lo));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[2]), _mm_add_epi64(a.hi, b.hi));
     return r;
+}
+// The lanes of a as four scalars.
+VV_INLINE lane_offsets lanes_of(addrx4 a) {
+    return {{uintptr_t(_mm_cvtsi128_si64(a.lo)), uintptr_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a.lo, a.lo))),
+             uintptr_t(_mm_cvtsi128_si64(a.hi)), uintptr_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a.hi, a.hi)))}};
 }
 #else
 // Four 32-bit address lanes.
@@ -67,11 +84,18 @@ VV_INLINE addrx4 scale_index(i32x4 index, i32x4 pitch) { return {isa::mul_lo_i(i
 VV_INLINE addrx4 add_base(addrx4 a, const void* base) {
     return {isa::add_i(a.v, isa::splat_i(int32_t(uintptr_t(base))))};
 }
+// a + b lane by lane, kept in vector registers.
+VV_INLINE addrx4 add_lanes(addrx4 a, addrx4 b) { return {isa::add_i(a.v, b.v)}; }
 // a + b lane by lane, as four scalars.
 VV_INLINE lane_offsets lane_sum(addrx4 a, addrx4 b) {
     lane_offsets r;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[0]), isa::add_i(a.v, b.v));
     return r;
+}
+// The lanes of a as four scalars.
+VV_INLINE lane_offsets lanes_of(addrx4 a) {
+    return {{uintptr_t(isa::lane<0>(a.v)), uintptr_t(isa::lane<1>(a.v)), uintptr_t(isa::lane<2>(a.v)),
+             uintptr_t(isa::lane<3>(a.v))}};
 }
 #endif
 

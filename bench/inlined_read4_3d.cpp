@@ -14,7 +14,7 @@ void inlined_loop(const image_descriptor* d, const vvbench::read4_3d_positions& 
     int call = 0;
     for (int n = 0; n < count; ++n) {
         const float* c = &p.lanes[call][0][0];
-        const auto r = read4_3d<S, Linear, L>(d, I::load(c), I::load(c + 4), I::load(c + 8));
+        const four_samples r = read4_3d<S, Linear, L>(d, I::load(c), I::load(c + 4), I::load(c + 8));
         for (int k = 0; k < 4; ++k) I::store(results + 4 * k, r.v[k]);
         // The results count as read and memory as changed, as benchmark::DoNotOptimize and
         // ClobberMemory have it around the calls through the slots.
