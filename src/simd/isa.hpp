@@ -165,7 +165,10 @@ struct isa {
     static VV_INLINE f32x4 high_halves(f32x4 a, f32x4 b) { return _mm_movehl_ps(b, a); }
 
     // --- eight lanes ---------------------------------------------------------------------------
-    // Lanes 0-3 from lo, 4-7 from hi.
+    // pair(lo, hi): lanes 0-3 from lo, 4-7 from hi.
+    // settle(v): v is formed at this point of the code, in registers, and the work that forms it
+    // stays before it. Between branches the compiler would otherwise sink pure arithmetic to
+    // its last use, past every later branch, and keep all its operands live until there.
 #if defined(VELVANE_TIER_AVX10)
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) {
         return {_mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1)};
@@ -174,12 +177,14 @@ struct isa {
     static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {_mm256_or_ps(a.v, b.v)}; }
+    static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.v)); }
 #else
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) { return {lo, hi}; }
     static VV_INLINE f32x8 add(f32x8 a, f32x8 b) { return {add(a.low, b.low), add(a.high, b.high)}; }
     static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {sub(a.low, b.low), sub(a.high, b.high)}; }
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {mul(a.low, b.low), mul(a.high, b.high)}; }
     static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {or_(a.low, b.low), or_(a.high, b.high)}; }
+    static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.low), "+x"(v.high)); }
 #endif
 
     // --- memory ---------------------------------------------------------------------------------

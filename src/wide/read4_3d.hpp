@@ -50,15 +50,22 @@ VV_INLINE f32x4 sample_or_border(const uint8_t* p, bool outside) {
 
 // The seven blends of one sample pair (or channel pair): x within each row, then y within each
 // slice, then z; `corner(a, b, c)` is c_abc, at x index a, y index b, z index c.
-template <class Corner>
+// Settle: each blend is formed where it stands (see isa::settle), for corners loaded under
+// branches.
+template <bool Settle, class Corner>
 VV_INLINE f32x8 blend_corners(Corner corner, f32x8 tx, f32x8 ty, f32x8 tz) {
-    const f32x8 x00 = lerp(corner(0, 0, 0), corner(1, 0, 0), tx);
-    const f32x8 x10 = lerp(corner(0, 1, 0), corner(1, 1, 0), tx);
-    const f32x8 y0 = lerp(x00, x10, ty);
-    const f32x8 x01 = lerp(corner(0, 0, 1), corner(1, 0, 1), tx);
-    const f32x8 x11 = lerp(corner(0, 1, 1), corner(1, 1, 1), tx);
-    const f32x8 y1 = lerp(x01, x11, ty);
-    return lerp(y0, y1, tz);
+    const auto blend = [](f32x8 p, f32x8 q, f32x8 t) VV_INLINE_LAMBDA {
+        f32x8 r = lerp(p, q, t);
+        if constexpr (Settle) I::settle(r);
+        return r;
+    };
+    const f32x8 x00 = blend(corner(0, 0, 0), corner(1, 0, 0), tx);
+    const f32x8 x10 = blend(corner(0, 1, 0), corner(1, 1, 0), tx);
+    const f32x8 y0 = blend(x00, x10, ty);
+    const f32x8 x01 = blend(corner(0, 0, 1), corner(1, 0, 1), tx);
+    const f32x8 x11 = blend(corner(0, 1, 1), corner(1, 1, 1), tx);
+    const f32x8 y1 = blend(x01, x11, ty);
+    return blend(y0, y1, tz);
 }
 
 // The 32 corners of a trilinear read: corner c_abc of lane K lies at column x_a of row y_b in
@@ -115,7 +122,7 @@ VV_INLINE f32x8 plain_lane_pair(const corner_grid<Border>& g, const axis_corners
     const auto weight = [](f32x4 t) VV_INLINE_LAMBDA {
         return I::pair(I::broadcast<Lo>(t), I::broadcast<Lo + 1>(t));
     };
-    const f32x8 s = blend_corners(corner, weight(ax.t), weight(ay.t), weight(az.t));
+    const f32x8 s = blend_corners<Border>(corner, weight(ax.t), weight(ay.t), weight(az.t));
     return Border ? s : widen_plain(s);
 }
 
@@ -196,8 +203,8 @@ VV_INLINE four_samples read4_3d_trilinear(const image_descriptor* d, f32x4 x, f3
             return I::pair(I::zero(), border ? I::andnot(I::as_f(g.outside_lanes(a, b, c)), one) : one);
         };
         const f32x8 tx = I::pair(ax.t, ax.t), ty = I::pair(ay.t, ay.t), tz = I::pair(az.t, az.t);
-        const f32x8 rg = blend_corners(rg_corner, tx, ty, tz);
-        const f32x8 ba = blend_corners(ba_corner, tx, ty, tz);
+        const f32x8 rg = blend_corners<border>(rg_corner, tx, ty, tz);
+        const f32x8 ba = blend_corners<false>(ba_corner, tx, ty, tz);
         return {{rg.lo(), rg.hi(), ba.lo(), ba.hi()}};
     }
 }
