@@ -8,13 +8,13 @@
 namespace velvane::VELVANE_TIER_NS {
 namespace {
 
-template <class S, bool Linear, pixel_layout L>
+template <class S, pixel_layout L>
 void inlined_loop(const image_descriptor* d, const vvbench::read4_3d_positions& p, float* results, int count) {
     using I = isa;
     int call = 0;
     for (int n = 0; n < count; ++n) {
         const float* c = &p.lanes[call][0][0];
-        const four_samples r = read4_3d<S, Linear, L>(d, I::load(c), I::load(c + 4), I::load(c + 8));
+        const four_samples r = read4_3d<S, L>(d, I::load(c), I::load(c + 4), I::load(c + 8));
         for (int k = 0; k < 4; ++k) I::store(results + 4 * k, r.v[k]);
         // The results count as read and memory as changed, as benchmark::DoNotOptimize and
         // ClobberMemory have it around the calls through the slots.
@@ -23,19 +23,20 @@ void inlined_loop(const image_descriptor* d, const vvbench::read4_3d_positions& 
     }
 }
 
-template <class S, bool Linear>
+template <address A, bool Normalized, filter_mode F>
 vvbench::inlined_read4_3d_loop loop_of(bool plain) {
-    return plain ? &inlined_loop<S, Linear, pixel_layout::plain> : &inlined_loop<S, Linear, pixel_layout::transposed>;
+    using S = sampler<A, Normalized, F>;
+    return plain ? &inlined_loop<S, pixel_layout::plain> : &inlined_loop<S, pixel_layout::transposed>;
 }
 
 vvbench::inlined_read4_3d_loop loop_for(unsigned mode, bool plain) {
     using velvane::sampler_mode;
     switch (mode) {
-    case sampler_mode(clamp_edge, true, filter_nearest): return loop_of<sampler<address::edge, true>, false>(plain);
-    case sampler_mode(clamp, false, filter_nearest): return loop_of<sampler<address::clamp, false>, false>(plain);
-    case sampler_mode(clamp, false, filter_linear): return loop_of<sampler<address::clamp, false>, true>(plain);
-    case sampler_mode(clamp_edge, true, filter_linear): return loop_of<sampler<address::edge, true>, true>(plain);
-    case sampler_mode(clamp_repeat, true, filter_linear): return loop_of<sampler<address::repeat, true>, true>(plain);
+    case sampler_mode(clamp_edge, true, filter_nearest): return loop_of<address::edge, true, filter_nearest>(plain);
+    case sampler_mode(clamp, false, filter_nearest): return loop_of<address::clamp, false, filter_nearest>(plain);
+    case sampler_mode(clamp, false, filter_linear): return loop_of<address::clamp, false, filter_linear>(plain);
+    case sampler_mode(clamp_edge, true, filter_linear): return loop_of<address::edge, true, filter_linear>(plain);
+    case sampler_mode(clamp_repeat, true, filter_linear): return loop_of<address::repeat, true, filter_linear>(plain);
     default: return nullptr;
     }
 }
