@@ -19,9 +19,9 @@ namespace read4_3d_detail {
 using I = isa;
 
 // Per lane, the address of the start of row y in slice z, each index taken as an unsigned
-// 32-bit number times the low 32 bits of its pitch (scale_index()); the column is then 8 times
-// the x index as an unsigned number. Only indices of pixels inside the image reach a load, so
-// this is every pixel's exact address.
+// 32-bit number times the low 32 bits of its pitch (scale_index()); the column adds 8 times the
+// x index, taken unsigned too, which for a pixel of the image is its sign-extended value. Only
+// indices of pixels inside the image reach a load, so this is every pixel's exact address.
 VV_INLINE addrx4 rows_of(const image_descriptor* d, const lane_pitches& pt, i32x4 y, i32x4 z) {
     return add_lanes(scale_index(y, pt.row), add_base(scale_index(z, pt.slice), d->pixel_base));
 }
