@@ -165,7 +165,9 @@ struct isa {
     static VV_INLINE f32x4 high_halves(f32x4 a, f32x4 b) { return _mm_movehl_ps(b, a); }
 
     // --- eight lanes ---------------------------------------------------------------------------
-    // pair(lo, hi): lanes 0-3 from lo, 4-7 from hi.
+    // pair(lo, hi): lanes 0-3 from lo, 4-7 from hi. load8_pair(lo, hi): the 8 bytes at lo in
+    // lanes 0-1 and those at hi in lanes 4-5, the other lanes cleared. broadcast_pair<Lo, Hi>(v):
+    // lane Lo of v in lanes 0-3, lane Hi in lanes 4-7.
     // settle(v): v is formed at this point of the code, in registers, and the work that forms it
     // stays before it. Between branches the compiler would otherwise sink pure arithmetic to
     // its last use, past every later branch, and keep all its operands live until there.
@@ -178,6 +180,12 @@ struct isa {
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {_mm256_or_ps(a.v, b.v)}; }
     static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.v)); }
+    // The second 8 bytes come in as a broadcast load and a blend: no shuffle, which would compete
+    // with the other lane moves of a kernel for the one shuffle unit.
+    static VV_INLINE f32x8 load8_pair(const void* lo, const void* hi) {
+        const __m256 h = _mm256_castpd_ps(_mm256_broadcast_sd(static_cast<const double*>(hi)));
+        return {_mm256_blend_ps(_mm256_zextps128_ps256(load8(lo)), h, 0x30)};
+    }
 #else
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) { return {lo, hi}; }
     static VV_INLINE f32x8 add(f32x8 a, f32x8 b) { return {add(a.low, b.low), add(a.high, b.high)}; }
@@ -185,7 +193,10 @@ struct isa {
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {mul(a.low, b.low), mul(a.high, b.high)}; }
     static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {or_(a.low, b.low), or_(a.high, b.high)}; }
     static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.low), "+x"(v.high)); }
+    static VV_INLINE f32x8 load8_pair(const void* lo, const void* hi) { return {load8(lo), load8(hi)}; }
 #endif
+    template <int Lo, int Hi>
+    static VV_INLINE f32x8 broadcast_pair(f32x4 v) { return pair(broadcast<Lo>(v), broadcast<Hi>(v)); }
 
     // --- memory ---------------------------------------------------------------------------------
     static VV_INLINE f32x4 load(const void* p) { return _mm_load_ps(static_cast<const float*>(p)); }

@@ -97,7 +97,7 @@ struct corner_grid {
             return I::pair(sample_or_border(pixel<Lo>(a, b, c), skipped<Lo>(a, b, c)),
                            sample_or_border(pixel<Lo + 1>(a, b, c), skipped<Lo + 1>(a, b, c)));
         } else {
-            return I::pair(I::load8(pixel<Lo>(a, b, c)), I::load8(pixel<Lo + 1>(a, b, c)));
+            return I::load8_pair(pixel<Lo>(a, b, c), pixel<Lo + 1>(a, b, c));
         }
     }
     // Corner c_abc of the four lanes as R and G vectors.
@@ -119,9 +119,7 @@ template <int Lo, bool Border>
 VV_INLINE f32x8 plain_lane_pair(const corner_grid<Border>& g, const axis_corners& ax, const axis_corners& ay,
                                 const axis_corners& az) {
     const auto corner = [&](int a, int b, int c) VV_INLINE_LAMBDA { return g.template lane_pair<Lo>(a, b, c); };
-    const auto weight = [](f32x4 t) VV_INLINE_LAMBDA {
-        return I::pair(I::broadcast<Lo>(t), I::broadcast<Lo + 1>(t));
-    };
+    const auto weight = [](f32x4 t) VV_INLINE_LAMBDA { return I::broadcast_pair<Lo, Lo + 1>(t); };
     const f32x8 s = blend_corners<Border>(corner, weight(ax.t), weight(ay.t), weight(az.t));
     return Border ? s : widen_plain(s);
 }
