@@ -168,10 +168,12 @@ struct isa {
     // pair(lo, hi): lanes 0-3 from lo, 4-7 from hi. load8_pair(lo, hi): the 8 bytes at lo in
     // lanes 0-1 and those at hi in lanes 4-5, the other lanes cleared. broadcast_pair<Lo, Hi>(v):
     // lane Lo of v in lanes 0-3, lane Hi in lanes 4-7.
-    // settle(v): v is formed at this point of the code, in registers, and the work that forms it
-    // stays before it. Between branches the compiler would otherwise sink pure arithmetic to
-    // its last use, past every later branch, and keep all its operands live until there.
+    // eight_lanes_in_one_register: whether an f32x8 is one register (AVX) or two.
+    // settle(v), for an f32x4 or f32x8: v is formed at this point of the code, in registers, and
+    // the work that forms it stays before it. Between branches the compiler would otherwise sink
+    // pure arithmetic to its last use, past every later branch, and keep its operands live there.
 #if defined(VELVANE_TIER_AVX10)
+    static constexpr bool eight_lanes_in_one_register = true;
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) {
         return {_mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1)};
     }
@@ -187,6 +189,7 @@ struct isa {
         return {_mm256_blend_ps(_mm256_zextps128_ps256(load8(lo)), h, 0x30)};
     }
 #else
+    static constexpr bool eight_lanes_in_one_register = false;
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) { return {lo, hi}; }
     static VV_INLINE f32x8 add(f32x8 a, f32x8 b) { return {add(a.low, b.low), add(a.high, b.high)}; }
     static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {sub(a.low, b.low), sub(a.high, b.high)}; }
@@ -197,6 +200,7 @@ struct isa {
 #endif
     template <int Lo, int Hi>
     static VV_INLINE f32x8 broadcast_pair(f32x4 v) { return pair(broadcast<Lo>(v), broadcast<Hi>(v)); }
+    static VV_INLINE void settle(f32x4& v) { __asm__ volatile("" : "+x"(v)); }
 
     // --- memory ---------------------------------------------------------------------------------
     static VV_INLINE f32x4 load(const void* p) { return _mm_load_ps(static_cast<const float*>(p)); }

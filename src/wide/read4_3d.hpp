@@ -52,19 +52,19 @@ VV_INLINE f32x4 sample_or_border(const uint8_t* p, bool outside) {
 // slice, then z; `corner(a, b, c)` is c_abc, at x index a, y index b, z index c.
 // Settle: each blend is formed where it stands (see isa::settle), for corners loaded under
 // branches.
-template <bool Settle, class Corner>
-VV_INLINE f32x8 blend_corners(Corner corner, f32x8 tx, f32x8 ty, f32x8 tz) {
-    const auto blend = [](f32x8 p, f32x8 q, f32x8 t) VV_INLINE_LAMBDA {
-        f32x8 r = lerp(p, q, t);
+template <bool Settle, class V, class Corner>
+VV_INLINE V blend_corners(Corner corner, V tx, V ty, V tz) {
+    const auto blend = [](V p, V q, V t) VV_INLINE_LAMBDA {
+        V r = lerp(p, q, t);
         if constexpr (Settle) I::settle(r);
         return r;
     };
-    const f32x8 x00 = blend(corner(0, 0, 0), corner(1, 0, 0), tx);
-    const f32x8 x10 = blend(corner(0, 1, 0), corner(1, 1, 0), tx);
-    const f32x8 y0 = blend(x00, x10, ty);
-    const f32x8 x01 = blend(corner(0, 0, 1), corner(1, 0, 1), tx);
-    const f32x8 x11 = blend(corner(0, 1, 1), corner(1, 1, 1), tx);
-    const f32x8 y1 = blend(x01, x11, ty);
+    const V x00 = blend(corner(0, 0, 0), corner(1, 0, 0), tx);
+    const V x10 = blend(corner(0, 1, 0), corner(1, 1, 0), tx);
+    const V y0 = blend(x00, x10, ty);
+    const V x01 = blend(corner(0, 0, 1), corner(1, 0, 1), tx);
+    const V x11 = blend(corner(0, 1, 1), corner(1, 1, 1), tx);
+    const V y1 = blend(x01, x11, ty);
     return blend(y0, y1, tz);
 }
 
@@ -89,16 +89,17 @@ struct corner_grid {
         if constexpr (Border) return (I::sign_bits_i(outside_lanes(a, b, c)) >> K) & 1;
         else return false;
     }
-    // Corner c_abc of lanes Lo and Lo + 1 side by side. Without border corners a corner is its
-    // pixel as loaded, (R, G, 0, 0): widen_plain() then gives A its 1.0.
+    // Corner c_abc of lane K, and of lanes Lo and Lo + 1 side by side. Without border corners a
+    // corner is its pixel as loaded, (R, G, 0, 0): widen_plain() then gives A its 1.0.
+    template <int K>
+    VV_INLINE f32x4 lane(int a, int b, int c) const {
+        if constexpr (Border) return sample_or_border(pixel<K>(a, b, c), skipped<K>(a, b, c));
+        else return I::load8(pixel<K>(a, b, c));
+    }
     template <int Lo>
     VV_INLINE f32x8 lane_pair(int a, int b, int c) const {
-        if constexpr (Border) {
-            return I::pair(sample_or_border(pixel<Lo>(a, b, c), skipped<Lo>(a, b, c)),
-                           sample_or_border(pixel<Lo + 1>(a, b, c), skipped<Lo + 1>(a, b, c)));
-        } else {
-            return I::load8_pair(pixel<Lo>(a, b, c), pixel<Lo + 1>(a, b, c));
-        }
+        if constexpr (Border) return I::pair(lane<Lo>(a, b, c), lane<Lo + 1>(a, b, c));
+        else return I::load8_pair(pixel<Lo>(a, b, c), pixel<Lo + 1>(a, b, c));
     }
     // Corner c_abc of the four lanes as R and G vectors.
     VV_INLINE f32x8 channel_pair(int a, int b, int c) const {
@@ -112,7 +113,17 @@ struct corner_grid {
 // A blend of corners that came as (R, G, 0, 0), made the blend of widened corners: B blended
 // zeros either way, and A, which blends ones, is 1.0 exactly where B is +0.0 (finite weights)
 // and the same NaN where B is NaN, which the OR with 1.0 leaves alone.
+VV_INLINE f32x4 widen_plain(f32x4 s) { return I::or_(s, I::alpha_one()); }
 VV_INLINE f32x8 widen_plain(f32x8 s) { return I::or_(s, I::pair(I::alpha_one(), I::alpha_one())); }
+
+// Sample K of a trilinear read, its weights broadcast from its own lane.
+template <int K, bool Border>
+VV_INLINE f32x4 plain_lane(const corner_grid<Border>& g, const axis_corners& ax, const axis_corners& ay,
+                           const axis_corners& az) {
+    const auto corner = [&](int a, int b, int c) VV_INLINE_LAMBDA { return g.template lane<K>(a, b, c); };
+    const f32x4 s = blend_corners<Border>(corner, I::broadcast<K>(ax.t), I::broadcast<K>(ay.t), I::broadcast<K>(az.t));
+    return Border ? s : widen_plain(s);
+}
 
 // Samples Lo and Lo + 1 of a trilinear read, one per half, each half's weights from its own lane.
 template <int Lo, bool Border>
@@ -187,11 +198,15 @@ VV_INLINE four_samples read4_3d_trilinear(const image_descriptor* d, f32x4 x, f3
     g.x[1] = indices_of(ax.i1);
     g.xi[0] = ax.i0, g.xi[1] = ax.i1, g.yi[0] = ay.i0, g.yi[1] = ay.i1, g.zi[0] = az.i0, g.zi[1] = az.i1;
 
-    if constexpr (L == pixel_layout::plain) {
-        // Samples 0 and 1 blended together, then samples 2 and 3.
+    if constexpr (L == pixel_layout::plain && I::eight_lanes_in_one_register) {
+        // Samples 0 and 1 blended together in one register, then samples 2 and 3.
         const f32x8 s01 = plain_lane_pair<0>(g, ax, ay, az);
         const f32x8 s23 = plain_lane_pair<2>(g, ax, ay, az);
         return {{s01.lo(), s01.hi(), s23.lo(), s23.hi()}};
+    } else if constexpr (L == pixel_layout::plain) {
+        // One sample after the other, each in its own register.
+        return {{plain_lane<0>(g, ax, ay, az), plain_lane<1>(g, ax, ay, az), plain_lane<2>(g, ax, ay, az),
+                 plain_lane<3>(g, ax, ay, az)}};
     } else {
         // Channel vectors: R with G (from the loads), B with A (0.0, and 1.0 or 0.0 for a border
         // corner); the weight vectors apply lane by lane to both halves.
