@@ -1,14 +1,20 @@
-// Four-sample 2D reads: ns per call of one four-sample read through its table slot, beside four
-// single-sample reads of the same sampler through theirs and four reads of the scalar reference
-// model, for groups on one row at consecutive columns (the run paths) and groups scattered over
-// the image (the gathers), in one run.
+// Four- and eight-sample 2D reads, ns per call, in one run:
+// - one four-sample read through its table slot (both layouts), beside the same kernel inlined
+//   into the benchmark loop, four single-sample reads of the same sampler through their slot,
+//   and four reads of the scalar reference model;
+// - for groups on one row one pixel apart (the run paths), half a pixel apart on one row (the
+//   gather over shared rows) and scattered over the image (the gather over four rows each);
+// - one eight-sample read through its slot beside two four-sample reads through theirs.
+// Every benchmark of a group counts 4 samples per iteration (8 for the eight-sample pair), so
+// items_per_second compares directly.
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
 #include <string>
 
-#include "host/library.hpp"
 #include "bench_support.hpp"
+#include "host/library.hpp"
+#include "inlined_reads.hpp"
 
 namespace {
 
@@ -21,17 +27,23 @@ vvbench::bench_image& picture() {
     return *instance;
 }
 
-// Groups of four positions: on one row at consecutive columns, or anywhere.
+enum class spacing { run, half, scattered };
+const char* spacing_name(spacing s) {
+    static const char* const names[] = {"run", "half_pixel", "scattered"};
+    return names[int(s)];
+}
+
+// Groups of four positions: on one row one or half a pixel apart, or anywhere.
 struct groups {
     float lanes[vvbench::position_count][3][4];  // per group: x[4], y[4], and an unused z[4]
-    groups(bool normalized, bool run) {
+    groups(bool normalized, spacing s) {
         const vvbench::bench_image& v = picture();
         vvbench::unit_stream random{4242};
         for (int g = 0; g < vvbench::position_count; ++g) {
             const float x0 = random.next() * float(v.width - 8) + 1.0f, y0 = random.next() * float(v.height - 2) + 0.5f;
             for (int i = 0; i < 4; ++i) {
-                float px = run ? x0 + float(i) : random.next() * float(v.width);
-                float py = run ? y0 : random.next() * float(v.height);
+                float px = x0 + (s == spacing::run ? 1.0f : 0.5f) * float(i), py = y0;
+                if (s == spacing::scattered) px = random.next() * float(v.width), py = random.next() * float(v.height);
                 lanes[g][0][i] = normalized ? px / float(v.width) : px;
                 lanes[g][1][i] = normalized ? py / float(v.height) : py;
                 lanes[g][2][i] = 0.0f;
@@ -46,43 +58,74 @@ struct sampler_case {
 };
 constexpr sampler_case samplers[] = {
     {"nearest_normalized_clamp_edge", velvane::sampler_mode(velvane::clamp_edge, true, velvane::filter_nearest)},
+    {"nearest_unnormalized_clamp", velvane::sampler_mode(velvane::clamp, false, velvane::filter_nearest)},
     {"linear_unnormalized_clamp", velvane::sampler_mode(velvane::clamp, false, velvane::filter_linear)},
     {"linear_normalized_clamp_edge", velvane::sampler_mode(velvane::clamp_edge, true, velvane::filter_linear)},
     {"linear_normalized_repeat", velvane::sampler_mode(velvane::clamp_repeat, true, velvane::filter_linear)},
 };
 
-void four_sample_read(benchmark::State& state, vvtest::tier tier, unsigned mode, bool run) {
+bool normalized(unsigned mode) { return (mode & 8u) != 0; }
+
+// `calls` four-sample reads through the slot per iteration, of groups i, i + 1, ...
+void four_sample_reads(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s,
+                       int calls) {
     vvbench::bench_image& v = picture();
-    const groups g((mode & 8u) != 0, run);
-    const velvane::table_entry entry = vvtest::loaded_library::get().entry(
-        tier, vvtest::layout::transposed, velvane::transposed_entry::read4_2d_ff + mode);
-    alignas(32) float out[16];
+    const groups g(normalized(mode), s);
+    const velvane::table_entry entry = vvbench::family_entry(vvtest::loaded_library::get(), tier, layout,
+                                                             velvane::plain_entry::read4_2d_ff,
+                                                             velvane::transposed_entry::read4_2d_ff, mode);
+    const bool avx = tier == vvtest::tier::avx10;
+    alignas(32) float out[2][16];
     int i = 0;
     for (auto _ : state) {
-        vvbench::call_read4(entry, tier == vvtest::tier::avx10, &v.descriptor, &g.lanes[i][0][0], out);
+        for (int c = 0; c < calls; ++c)
+            vvbench::call_read4(entry, avx, &v.descriptor, &g.lanes[(i + c) % vvbench::position_count][0][0], out[c]);
         benchmark::DoNotOptimize(out);
         i = vvbench::next_position(i);
     }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4 * calls);
 }
 
-void single_sample_reads(benchmark::State& state, vvtest::tier tier, unsigned mode, bool run) {
+void four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s) {
+    four_sample_reads(state, tier, layout, mode, s, 1);
+}
+
+vvbench::inlined_loop inlined_read4_2d(vvtest::tier tier) {
+    switch (tier) {
+    case vvtest::tier::sse3: return vvbench::sse3::inlined_read4_2d;
+    case vvtest::tier::sse41: return vvbench::sse41::inlined_read4_2d;
+    case vvtest::tier::avx10: return vvbench::avx10::inlined_read4_2d;
+    }
+    return nullptr;
+}
+
+void inlined_four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode,
+                              spacing s) {
     vvbench::bench_image& v = picture();
-    const groups g((mode & 8u) != 0, run);
+    const groups g(normalized(mode), s);
+    inlined_read4_2d(tier)(state, mode, layout == vvtest::layout::transposed, &v.descriptor, &g.lanes[0][0][0]);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4);
+}
+
+void single_sample_reads(benchmark::State& state, vvtest::tier tier, unsigned mode, spacing s) {
+    vvbench::bench_image& v = picture();
+    const groups g(normalized(mode), s);
     const auto read = reinterpret_cast<read1_fn>(vvtest::loaded_library::get().entry(
         tier, vvtest::layout::transposed, velvane::transposed_entry::read_2d_ff + mode));
     int i = 0;
     for (auto _ : state) {
         for (int k = 0; k < 4; ++k) {
-            __m128 s = read(&v.descriptor, _mm_setr_ps(g.lanes[i][0][k], g.lanes[i][1][k], 0.0f, 0.0f));
-            benchmark::DoNotOptimize(s);
+            __m128 r = read(&v.descriptor, _mm_setr_ps(g.lanes[i][0][k], g.lanes[i][1][k], 0.0f, 0.0f));
+            benchmark::DoNotOptimize(r);
         }
         i = vvbench::next_position(i);
     }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4);
 }
 
-void model_reads(benchmark::State& state, unsigned mode, bool run) {
+void model_reads(benchmark::State& state, unsigned mode, spacing s) {
     vvbench::bench_image& v = picture();
-    const groups g((mode & 8u) != 0, run);
+    const groups g(normalized(mode), s);
     int i = 0;
     for (auto _ : state) {
         for (int k = 0; k < 4; ++k) {
@@ -92,23 +135,80 @@ void model_reads(benchmark::State& state, unsigned mode, bool run) {
         v.model.clear_log();
         i = vvbench::next_position(i);
     }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4);
+}
+
+// Eight positions per call: the four of group i, then the four of group i + 1.
+struct groups8 {
+    float coords[vvbench::position_count][16];  // x[8], y[8]
+    groups8(bool normalized, spacing s) {
+        const groups g(normalized, s);
+        for (int i = 0; i < vvbench::position_count; ++i)
+            for (int half = 0; half < 2; ++half)
+                for (int k = 0; k < 4; ++k) {
+                    const int from = (i + half) % vvbench::position_count;
+                    coords[i][4 * half + k] = g.lanes[from][0][k];
+                    coords[i][8 + 4 * half + k] = g.lanes[from][1][k];
+                }
+    }
+};
+
+void eight_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s) {
+    vvbench::bench_image& v = picture();
+    const groups8 g(normalized(mode), s);
+    const velvane::table_entry entry = vvbench::family_entry(vvtest::loaded_library::get(), tier, layout,
+                                                             velvane::plain_entry::read8_2d_ff,
+                                                             velvane::transposed_entry::read8_2d_ff, mode);
+    alignas(32) float area[32];
+    int i = 0;
+    for (auto _ : state) {
+        vvbench::call_read8(entry, tier == vvtest::tier::avx10, area, &v.descriptor, g.coords[i]);
+        benchmark::DoNotOptimize(area);
+        i = vvbench::next_position(i);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 8);
+}
+
+void two_four_sample_reads(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode,
+                           spacing s) {
+    four_sample_reads(state, tier, layout, mode, s, 2);
 }
 
 struct registration {
     registration() {
-        for (const sampler_case& s : samplers)
-            for (bool run : {true, false}) {
-                const std::string tail = std::string(s.name) + (run ? "/run" : "/scattered");
+        for (const sampler_case& sc : samplers)
+            for (spacing s : {spacing::run, spacing::half, spacing::scattered}) {
+                const std::string tail = std::string(sc.name) + "/" + spacing_name(s);
                 for (vvtest::tier t : vvtest::all_tiers) {
                     const std::string tier = vvtest::tier_tag(t);
-                    benchmark::RegisterBenchmark(("read4_2d/" + tail + "/" + tier).c_str(), four_sample_read, t, s.mode, run);
-                    benchmark::RegisterBenchmark(("4x_read_2d/" + tail + "/" + tier).c_str(), single_sample_reads, t,
-                                                 s.mode, run);
+                    for (vvtest::layout l : vvtest::all_layouts) {
+                        const std::string layout = vvtest::layout_name(l);
+                        benchmark::RegisterBenchmark(("read4_2d/" + tail + "/" + layout + "_slot/" + tier).c_str(),
+                                                     four_sample_read, t, l, sc.mode, s);
+                        benchmark::RegisterBenchmark(("read4_2d/" + tail + "/" + layout + "_inlined/" + tier).c_str(),
+                                                     inlined_four_sample_read, t, l, sc.mode, s);
+                    }
+                    benchmark::RegisterBenchmark(("read4_2d/" + tail + "/single_sample_x4/" + tier).c_str(),
+                                                 single_sample_reads, t, sc.mode, s);
                 }
-                benchmark::RegisterBenchmark(("4x_model/" + tail).c_str(), model_reads, s.mode, run);
+                benchmark::RegisterBenchmark(("read4_2d/" + tail + "/reference_model_x4").c_str(), model_reads,
+                                             sc.mode, s);
+            }
+        for (const sampler_case& sc : samplers)
+            for (spacing s : {spacing::run, spacing::half}) {
+                const std::string tail = std::string(sc.name) + "/" + spacing_name(s);
+                for (vvtest::tier t : vvtest::all_tiers)
+                    for (vvtest::layout l : vvtest::all_layouts) {
+                        const std::string name = tail + "/" + vvtest::layout_name(l) + "/" + vvtest::tier_tag(t);
+                        benchmark::RegisterBenchmark(("read8_2d/" + name + "/eight_sample_slot").c_str(),
+                                                     eight_sample_read, t, l, sc.mode, s);
+                        benchmark::RegisterBenchmark(("read8_2d/" + name + "/four_sample_slot_x2").c_str(),
+                                                     two_four_sample_reads, t, l, sc.mode, s);
+                    }
             }
     }
 } registered;
 
 }  // namespace
+
 BENCHMARK_MAIN();

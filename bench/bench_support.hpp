@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/library.hpp"
 #include "reference/model.hpp"
 
 namespace vvbench {
@@ -74,6 +75,26 @@ extern "C" void vvbench_call_read4_avx(velvane::table_entry, const velvane::imag
 inline void call_read4(velvane::table_entry entry, bool avx, const velvane::image_descriptor* d,
                        const float* coords, float* results) {
     (avx ? vvbench_call_read4_avx : vvbench_call_read4_sse)(entry, d, coords, results);
+}
+
+// The entry of sampler `mode` of a family whose blocks start at plain_block (plain tables) and
+// transposed_block (transposed tables).
+inline velvane::table_entry family_entry(const vvtest::loaded_library& library, vvtest::tier tier,
+                                         vvtest::layout layout, unsigned plain_block, unsigned transposed_block,
+                                         unsigned mode) {
+    const unsigned block = layout == vvtest::layout::plain ? plain_block : transposed_block;
+    return library.entry(tier, layout, block + mode);
+}
+
+// Calls an eight-sample read entry with x[8] = coords[0..7] and y[8] = coords[8..15]; the entry
+// fills the 128-byte, 32-byte aligned result_area.
+extern "C" void vvbench_call_read8_sse(velvane::table_entry, void* result_area, const velvane::image_descriptor*,
+                                       const float* coords);
+extern "C" void vvbench_call_read8_avx(velvane::table_entry, void* result_area, const velvane::image_descriptor*,
+                                       const float* coords);
+inline void call_read8(velvane::table_entry entry, bool avx, void* result_area, const velvane::image_descriptor* d,
+                       const float* coords) {
+    (avx ? vvbench_call_read8_avx : vvbench_call_read8_sse)(entry, result_area, d, coords);
 }
 
 }  // namespace vvbench

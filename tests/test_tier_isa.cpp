@@ -5,6 +5,7 @@
 // The linker merges identical inline code of different tiers into one copy, so this is checked
 // on the final file, not on the objects.
 
+#include "host/disassembly.hpp"
 #include "host/library.hpp"
 
 #include <gtest/gtest.h>
@@ -189,11 +190,8 @@ bool has_evex_feature(const std::string& operands) {
     return false;
 }
 
-struct instruction {
-    std::string mnemonic;
-    std::string operands;
-    bool evex_prefix = false;
-};
+using vvtest::function_code;
+using vvtest::instruction;
 
 level classify(const instruction& insn) {
     const std::string& m = insn.mnemonic;
@@ -280,74 +278,10 @@ bool allowed(tier_or_none t, level l) {
     }
 }
 
-const std::set<std::string>& instruction_prefixes() {
-    static const std::set<std::string> s = words(
-        "rep repz repe repnz repne lock data16 data32 addr16 addr32 cs ds es fs gs ss notrack bnd "
-        "xacquire xrelease rex rex.W rex64 {vex} {vex3} {vex2} {disp8} {disp32} {load} {store}");
-    return s;
-}
-
-struct function_code {
-    std::string name;
-    std::vector<std::pair<std::string, instruction>> lines;  // address, instruction
-};
-
-std::vector<function_code> disassemble(const std::string& path, std::string& error) {
-    const std::string command = "objdump -d --no-show-raw-insn -M att '" + path + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::vector<function_code> functions;
-    if (!pipe) {
-        error = "popen failed";
-        return functions;
-    }
-    char buffer[4096];
-    std::string text;
-    while (fgets(buffer, sizeof buffer, pipe)) {
-        text = buffer;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        // "0000000000001040 <name>:" starts a function.
-        const size_t hex_end = text.find_first_not_of("0123456789abcdef");
-        if (hex_end != 0 && hex_end != std::string::npos && text.compare(hex_end, 2, " <") == 0 &&
-            ends_with(text, ">:")) {
-            functions.push_back({text.substr(hex_end + 2, text.size() - hex_end - 4), {}});
-            continue;
-        }
-        // "    1040:\tmnemonic operands" is an instruction.
-        const size_t first = text.find_first_not_of(' ');
-        if (functions.empty() || first == std::string::npos || first == 0) continue;
-        const size_t colon = text.find_first_not_of("0123456789abcdef", first);
-        if (colon == first || colon == std::string::npos || text[colon] != ':') continue;
-        const std::string address = text.substr(first, colon - first);
-        std::string body = text.substr(colon + 1);
-        if (const size_t hash = body.find(" #"); hash != std::string::npos) body.resize(hash);
-        if (const size_t tab = body.find('\t'); tab != std::string::npos) body[tab] = ' ';
-        std::istringstream in(body);
-        instruction insn;
-        std::string word, mnemonic;
-        while (in >> word) {
-            if (word == "{evex}") {
-                insn.evex_prefix = true;
-                continue;
-            }
-            if (!instruction_prefixes().count(word)) {
-                mnemonic = word;
-                break;
-            }
-        }
-        if (mnemonic.empty() || mnemonic == "(bad)") continue;
-        insn.mnemonic = mnemonic;
-        std::getline(in, insn.operands);
-        functions.back().lines.emplace_back(address, insn);
-    }
-    const int status = pclose(pipe);
-    if (status != 0) error = "objdump exited with status " + std::to_string(status);
-    return functions;
-}
-
 TEST(TierIsa, EachTierUsesOnlyItsInstructionSets) {
     const std::string& path = vvtest::loaded_library::get().path();
     std::string error;
-    const std::vector<function_code> functions = disassemble(path, error);
+    const std::vector<function_code> functions = vvtest::disassemble(path, error);
     ASSERT_TRUE(error.empty()) << error;
     ASSERT_FALSE(functions.empty()) << "objdump printed no function";
 

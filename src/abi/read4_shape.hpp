@@ -9,94 +9,110 @@
 //        Results are plain samples 0-3 or the transposed channels R, G, B, A: the shape does
 //        not care, it moves four 16-byte values.
 //
-// No compiler returns four vectors in registers, so each entry is a naked adapter. It aligns
-// its own frame (the convention promises 16 bytes; the adapter does not rely on it), calls the
-// hidden body with a 64-byte result area in that frame as the first integer argument and the
-// descriptor as the second, the coordinate registers left exactly as the caller set them (the
-// body's first two or three vector parameters are those registers in both builds), then reloads
-// the four results. The AVX tier reloads with 16-byte loads and vinsertf128 (a 32-byte reload of
-// two 16-byte stores would miss store forwarding) and leaves the upper halves live: no
-// vzeroupper after the results are formed.
+// No ordinary C++ function returns four vectors in registers, but a body under one of Clang's
+// register-returning conventions does, with the coordinates in the same registers the host
+// uses. The body is the kernel inlined into that function; the entry moves the descriptor's
+// address where the convention wants it and jumps to the body, which returns straight to the
+// host. Nothing is called, nothing goes through memory on the way to the results.
+//
+//   build   tier        body convention  descriptor  entry                        results
+//   x86-64  SSE3 SSE41  swiftcall        rdi         jmp body                     xmm0-3, returned by the body
+//   x86-64  AVX10       swiftcall        rdi         jmp body                     the body jumps with them in xmm0-3
+//                                                                                 to a tail that pairs them into
+//                                                                                 ymm0-1 and returns
+//   32-bit  every tier  vectorcall       ecx         mov 4(%esp),%ecx; jmp body   xmm0-3, or ymm0-1 in the AVX tier,
+//                                                                                 returned by the body
+//
+// Both conventions take the coordinate vectors in xmm0-2 in order and return a struct of four
+// 128-bit vectors in xmm0-3, and keep no vector register (a body keeps the host's callee-saved
+// general registers, as they must). vectorcall also returns a struct of two 256-bit vectors in
+// ymm0-1; swiftcall splits one into four xmm registers, hence the pairing tail. (regcall, which
+// returns ymm0-1 in both builds, keeps xmm8-15 in the x86-64 build and xmm4-7 in the 32-bit
+// one: the bilinear bodies paid a save and a restore of each.)
 //
 // Use: inside the tier namespace,
-//     VV_READ4_ENTRY(ident, "symbol", 2, (read4_2d<S, Linear, L>))
-// `kernel` is anything callable as kernel(d, c0, c1) (count 2) or kernel(d, c0, c1, c2)
-// (count 3), with f32x4 coordinates, returning a value with a member `f32x4 v[4]` (e.g.
-// four_samples of access/samples.hpp); v[k] becomes result k. Parenthesise a template kernel
-// whose arguments contain commas.
+//     VV_READ4_ENTRY(ident, "symbol", 2, (read4_2d<S, L>))
+// `kernel` names a function callable as kernel(d, c0, c1) (count 2) or kernel(d, c0, c1, c2)
+// (count 3), with f32x4 coordinates, returning four_samples (access/samples.hpp); v[k] becomes
+// result k. Parenthesise a template kernel whose arguments contain commas.
 #pragma once
 
 #include "abi/adapter.hpp"
-
-// The body: the kernel inlined into an ordinary function that stores its four results.
-#define VV_READ4_BODY_ARGS_2 f32x4 c0, f32x4 c1
-#define VV_READ4_BODY_ARGS_3 f32x4 c0, f32x4 c1, f32x4 c2
-#define VV_READ4_CALL_ARGS_2 c0, c1
-#define VV_READ4_CALL_ARGS_3 c0, c1, c2
-
-#define VV_READ4_BODY(ident, coordinate_count, ...)                                                \
-    VV_BODY_ATTRS static void VV_PASTE(ident, _body)(                                              \
-        uint8_t* out, const ::velvane::image_descriptor* d,                                        \
-        VV_PASTE(VV_READ4_BODY_ARGS_, coordinate_count)) {                                         \
-        const auto r = __VA_ARGS__(d, VV_PASTE(VV_READ4_CALL_ARGS_, coordinate_count));           \
-        isa::store(out, r.v[0]);                                                                   \
-        isa::store(out + 16, r.v[1]);                                                              \
-        isa::store(out + 32, r.v[2]);                                                              \
-        isa::store(out + 48, r.v[3]);                                                              \
-    }
-
-#if defined(VELVANE_TIER_AVX10)
-#define VV_READ4_RELOAD                                                                            \
-    "vmovaps (%%" VV_READ4_SP "), %%xmm0\n\t"                                                      \
-    "vinsertf128 $1, 16(%%" VV_READ4_SP "), %%ymm0, %%ymm0\n\t"                                    \
-    "vmovaps 32(%%" VV_READ4_SP "), %%xmm1\n\t"                                                    \
-    "vinsertf128 $1, 48(%%" VV_READ4_SP "), %%ymm1, %%ymm1\n\t"
-#else
-#define VV_READ4_RELOAD                                                                            \
-    "movaps (%%" VV_READ4_SP "), %%xmm0\n\t"                                                       \
-    "movaps 16(%%" VV_READ4_SP "), %%xmm1\n\t"                                                     \
-    "movaps 32(%%" VV_READ4_SP "), %%xmm2\n\t"                                                     \
-    "movaps 48(%%" VV_READ4_SP "), %%xmm3\n\t"
-#endif
+#include "access/samples.hpp"
 
 #if defined(__x86_64__)
-
-// rdi = descriptor on entry; the body takes (area in rdi, descriptor in rsi, coordinates).
-// The result area sits at rsp after the call.
-#define VV_READ4_SP "rsp"
-#define VV_READ4_ADAPTER                                                                           \
-    "pushq %%rbp\n\t"                                                                              \
-    "movq %%rsp, %%rbp\n\t"                                                                        \
-    "andq $-16, %%rsp\n\t"                                                                         \
-    "subq $64, %%rsp\n\t"                                                                          \
-    "movq %%rdi, %%rsi\n\t"                                                                        \
-    "movq %%rsp, %%rdi\n\t"                                                                        \
-    "call %P0\n\t" VV_READ4_RELOAD                                                                 \
-    "leave\n\t"                                                                                    \
-    "ret\n\t"
-
+#define VV_READ4_CONVENTION swiftcall
+#define VV_READ4_ENTRY_ASM ""
 #else
-
-// ebp + 8: the descriptor. Frame: outgoing arguments (area, descriptor) at esp, the result area
-// at esp + 16.
-#define VV_READ4_SP "esp"
-#define VV_READ4_ADAPTER                                                                           \
-    "pushl %%ebp\n\t"                                                                              \
-    "movl %%esp, %%ebp\n\t"                                                                        \
-    "andl $-16, %%esp\n\t"                                                                         \
-    "subl $80, %%esp\n\t"                                                                          \
-    "movl 8(%%ebp), %%eax\n\t"                                                                     \
-    "movl %%eax, 4(%%esp)\n\t"                                                                     \
-    "leal 16(%%esp), %%eax\n\t"                                                                    \
-    "movl %%eax, (%%esp)\n\t"                                                                      \
-    "call %P0\n\t"                                                                                 \
-    "addl $16, %%esp\n\t" VV_READ4_RELOAD                                                          \
-    "leave\n\t"                                                                                    \
-    "ret\n\t"
-
+#define VV_READ4_CONVENTION vectorcall
+#define VV_READ4_ENTRY_ASM "movl %c[descriptor](%%esp), %%ecx\n\t"
 #endif
 
+namespace velvane::VELVANE_TIER_NS {
+
+// The four results as the convention returns them.
+#if defined(VELVANE_TIER_AVX10) && defined(__x86_64__)
+// The body ends with a jump (a sibling call: nothing follows it) to this tail with the four
+// results in xmm0-3; the tail pairs them into ymm0-1 and returns to the host. To C++ it is a
+// swiftcall function returning the four vectors, which the body returns as they are.
+struct read4_registers {
+    __m128 v0, v1, v2, v3;
+};
+__attribute__((swiftcall, visibility("hidden"))) read4_registers
+read4_results_in_ymm(__m128, __m128, __m128, __m128) asm("__read4_results_in_ymm_AVX10");
+__asm__(".text\n"
+        ".p2align 4\n"
+        ".local __read4_results_in_ymm_AVX10\n"
+        ".type __read4_results_in_ymm_AVX10, @function\n"
+        "__read4_results_in_ymm_AVX10:\n"
+        "vinsertf128 $1, %xmm1, %ymm0, %ymm0\n"
+        "vinsertf128 $1, %xmm3, %ymm2, %ymm1\n"
+        "ret\n"
+        ".size __read4_results_in_ymm_AVX10, . - __read4_results_in_ymm_AVX10\n");
+VV_INLINE read4_registers read4_pack(const four_samples& r) {
+    return read4_results_in_ymm(r.v[0], r.v[1], r.v[2], r.v[3]);
+}
+#elif defined(VELVANE_TIER_AVX10)
+struct read4_registers {
+    __m256 v01, v23;  // results 0 | 1, then 2 | 3, the lower-numbered result in the low half
+};
+VV_INLINE read4_registers read4_pack(const four_samples& r) {
+    return {_mm256_set_m128(r.v[1], r.v[0]), _mm256_set_m128(r.v[3], r.v[2])};
+}
+#else
+struct read4_registers {
+    __m128 v0, v1, v2, v3;
+};
+VV_INLINE read4_registers read4_pack(const four_samples& r) { return {r.v[0], r.v[1], r.v[2], r.v[3]}; }
+#endif
+
+// The body of the four-sample entries of Kernel: the kernel inlined into a function of the
+// register-returning convention, one per coordinate count. Internal linkage: vectorcall
+// decorates names ("name@@36"), which the linker would take for symbol versions in a global
+// symbol.
+#define VV_READ4_BODY_ATTRS __attribute__((VV_READ4_CONVENTION, noinline, used)) static
+template <auto& Kernel>
+VV_READ4_BODY_ATTRS read4_registers read4_body_2(const image_descriptor* d, f32x4 c0, f32x4 c1) {
+    return read4_pack(Kernel(d, c0, c1));
+}
+template <auto& Kernel>
+VV_READ4_BODY_ATTRS read4_registers read4_body_3(const image_descriptor* d, f32x4 c0, f32x4 c1, f32x4 c2) {
+    return read4_pack(Kernel(d, c0, c1, c2));
+}
+#undef VV_READ4_BODY_ATTRS
+
+// The 32-bit entry's stack on arrival: the return address, then the descriptor's slot.
+namespace read4_stack {
+constexpr int descriptor = stack_slot;
+}
+
+}  // namespace velvane::VELVANE_TIER_NS
+
 #define VV_READ4_ENTRY(ident, symbol, coordinate_count, ...)                                       \
-    VV_READ4_BODY(ident, coordinate_count, __VA_ARGS__)                                            \
     VV_ADAPTER_ATTRS void ident() asm(symbol);                                                     \
-    void ident() { __asm__ volatile(VV_READ4_ADAPTER : : "X"(&VV_PASTE(ident, _body))); }
+    void ident() {                                                                                 \
+        __asm__ volatile(VV_READ4_ENTRY_ASM "jmp \"%P[body]\"\n\t"                                  \
+                         :                                                                         \
+                         : [body] "X"(&VV_PASTE(read4_body_, coordinate_count) < __VA_ARGS__ >),   \
+                           [descriptor] "i"(read4_stack::descriptor));                             \
+    }

@@ -1,19 +1,21 @@
 // Calling shape of the eight-sample reads: the result area's address first, the descriptor
 // second, eight x and eight y coordinates; the result area's address comes back as the integer
-// result.
+// result. By build and tier:
 //
-// x86-64 AVX: rdi, rsi, x in ymm0, y in ymm1: an ordinary function with __m256 parameters.
-// x86-64 SSE: rdi, rsi, x and y at stack bytes 0-31 and 32-63 (lanes 0-3 first, 16-byte
-//   aligned): an ordinary function whose coordinates are 32-byte structs, which travel there.
-// 32-bit SSE: result area at stack bytes 0-3, descriptor at 4-7, x lanes 0-3 / 4-7 in xmm0 /
-//   xmm1, y lanes 0-3 / 4-7 in xmm2 / xmm3. The callee removes the result area's slot (ret $4),
-//   the caller the descriptor's.
-// 32-bit AVX: stack as the 32-bit SSE shape (the callee removes the result area's slot), x in
-//   ymm0, y in ymm1.
-// Neither 32-bit shape is a compiler's (four vector arguments; a callee-popped pointer that is
-// no struct return): a naked adapter spills the coordinates to an aligned area of its frame
-// (256-bit stores and vzeroupper in the AVX tier) and calls the body with (result area,
-// descriptor, coordinate address), which returns the result area's address.
+//   build   tier        result area            descriptor   x[8], y[8]                        entry
+//   x86-64  AVX10       rdi                    rsi          ymm0, ymm1                        ordinary function, __m256 parameters
+//   x86-64  SSE3 SSE41  rdi                    rsi          stack bytes 0-31, 32-63 (lanes    ordinary function, 32-byte struct
+//                                                           0-3 first, 16-byte aligned)       parameters (they travel there)
+//   32-bit  AVX10       stack bytes 0-3,       stack 4-7    ymm0, ymm1                        naked adapter
+//                       popped by the callee
+//   32-bit  SSE3 SSE41  stack bytes 0-3,       stack 4-7    xmm0 / xmm1 (x lanes 0-3 / 4-7),  naked adapter
+//                       popped by the callee                xmm2 / xmm3 (y lanes 0-3 / 4-7)
+//
+// The caller removes the descriptor's slot. Neither 32-bit shape is a compiler's (four vector
+// arguments; a callee-popped pointer that is no struct return): the adapter realigns its frame,
+// spills the coordinates there (256-bit stores and vzeroupper in the AVX tier), calls the body
+// with (result area, descriptor, coordinates' address), which returns the result area's
+// address, and returns with `ret $4`. Its offsets come from read8_frame below.
 //
 // Use: VV_READ8_ENTRY(ident, "symbol", kernel), kernel callable as
 //   kernel(d, x_lo, x_hi, y_lo, y_hi, result_area)   (f32x4 halves, void* area).
@@ -44,22 +46,36 @@
 
 #else
 
+namespace velvane::VELVANE_TIER_NS::read8_frame {
+// The adapter's frame, from ebp after `push %ebp; mov %esp, %ebp`: the saved ebp, the return
+// address, then the caller's arguments.
+constexpr int area_argument = 2 * stack_slot;
+constexpr int descriptor_argument = area_argument + stack_slot;
+// Below the realigned esp: the body's three arguments (area, descriptor, coordinates' address),
+// then the coordinates, x lanes 0-3, 4-7, y lanes 0-3, 4-7, at the next aligned offset.
+#if defined(VELVANE_TIER_AVX10)
+constexpr int alignment = 32;  // ymm stores
+#else
+constexpr int alignment = 16;
+#endif
+constexpr int body_area = 0, body_descriptor = stack_slot, body_coordinates = 2 * stack_slot;
+constexpr int coordinates = (3 * stack_slot + alignment - 1) / alignment * alignment;
+constexpr int size = coordinates + 64;
+}  // namespace velvane::VELVANE_TIER_NS::read8_frame
+
 #if defined(VELVANE_TIER_AVX10)
 #define VV_READ8_SPILL                                                                             \
-    "andl $-32, %%esp\n\t"                                                                         \
-    "subl $96, %%esp\n\t"                                                                          \
-    "vmovaps %%ymm0, 32(%%esp)\n\t"                                                                \
-    "vmovaps %%ymm1, 64(%%esp)\n\t"                                                                \
-    "vzeroupper\n\t"                                                                               \
-    "leal 32(%%esp), %%eax\n\t"
+    "vmovaps %%ymm0, %c[coordinates](%%esp)\n\t"                                                   \
+    "vmovaps %%ymm1, %c[coordinates] + 32(%%esp)\n\t"                                              \
+    "vzeroupper\n\t"
 #else
 #define VV_READ8_SPILL                                                                             \
-    VV_ASM_SPILL_XMM0_3                                                                            \
-    "leal 16(%%esp), %%eax\n\t"
+    "movaps %%xmm0, %c[coordinates](%%esp)\n\t"                                                    \
+    "movaps %%xmm1, %c[coordinates] + 16(%%esp)\n\t"                                               \
+    "movaps %%xmm2, %c[coordinates] + 32(%%esp)\n\t"                                               \
+    "movaps %%xmm3, %c[coordinates] + 48(%%esp)\n\t"
 #endif
 
-// ebp + 8: the result area, ebp + 12: the descriptor. The coordinates are spilled as x lanes
-// 0-3, 4-7, y lanes 0-3, 4-7.
 #define VV_READ8_ENTRY(ident, symbol, ...)                                                         \
     VV_BODY_ATTRS static void* VV_PASTE(ident, _body)(void* area, const ::velvane::image_descriptor* d, \
                                                        const uint8_t* c) {                         \
@@ -69,17 +85,26 @@
     VV_ADAPTER_ATTRS void ident() asm(symbol);                                                     \
     void ident() {                                                                                 \
         __asm__ volatile("pushl %%ebp\n\t"                                                         \
-                         "movl %%esp, %%ebp\n\t" VV_READ8_SPILL                                    \
-                         "movl %%eax, 8(%%esp)\n\t"                                                \
-                         "movl 8(%%ebp), %%eax\n\t"                                                \
-                         "movl %%eax, (%%esp)\n\t"                                                 \
-                         "movl 12(%%ebp), %%eax\n\t"                                               \
-                         "movl %%eax, 4(%%esp)\n\t"                                                \
-                         "call %P0\n\t"                                                            \
+                         "movl %%esp, %%ebp\n\t"                                                   \
+                         "andl $-%c[alignment], %%esp\n\t"                                         \
+                         "subl $%c[size], %%esp\n\t" VV_READ8_SPILL                                \
+                         "leal %c[coordinates](%%esp), %%eax\n\t"                                  \
+                         "movl %%eax, %c[body_coordinates](%%esp)\n\t"                             \
+                         "movl %c[area](%%ebp), %%eax\n\t"                                         \
+                         "movl %%eax, %c[body_area](%%esp)\n\t"                                    \
+                         "movl %c[descriptor](%%ebp), %%eax\n\t"                                   \
+                         "movl %%eax, %c[body_descriptor](%%esp)\n\t"                              \
+                         "call %P[body]\n\t"                                                       \
                          "leave\n\t"                                                               \
-                         "ret $4\n\t"                                                              \
+                         "ret $%c[popped]\n\t"                                                     \
                          :                                                                         \
-                         : "X"(&VV_PASTE(ident, _body)));                                          \
+                         : [body] "X"(&VV_PASTE(ident, _body)), [alignment] "i"(read8_frame::alignment), \
+                           [size] "i"(read8_frame::size), [coordinates] "i"(read8_frame::coordinates), \
+                           [body_area] "i"(read8_frame::body_area),                                \
+                           [body_descriptor] "i"(read8_frame::body_descriptor),                    \
+                           [body_coordinates] "i"(read8_frame::body_coordinates),                  \
+                           [area] "i"(read8_frame::area_argument),                                 \
+                           [descriptor] "i"(read8_frame::descriptor_argument), [popped] "i"(stack_slot)); \
     }
 
 #endif

@@ -1,11 +1,18 @@
 // Calling shape of the four-pixel writes: descriptor, four 16-byte values in the first four
-// vector registers, the coordinate as the fifth vector argument.
+// vector registers, the coordinate as the fifth vector argument. The caller removes the
+// arguments.
 //
-// x86-64: rdi, xmm0-3, xmm4: an ordinary function.
-// 32-bit: descriptor at stack bytes 0-3, values in xmm0-3, coordinate at stack bytes 16-31 (the
-// next 16-byte aligned slot). No compiler passes a fourth vector argument in xmm3 there, so a
-// naked adapter spills xmm0-3 to an aligned area and calls the body with (descriptor, values,
-// coordinate address). The caller removes the arguments.
+//   build   tier   descriptor      values  coordinate         entry
+//   x86-64  all    rdi             xmm0-3  xmm4               the kernel as an ordinary function
+//   32-bit  all    stack bytes 0-3 xmm0-3  stack bytes 16-31  lea 4(%esp),%eax; jmp body
+//
+// No compiler passes a fourth vector argument in xmm3 in the 32-bit build, so there the entry
+// hands a regcall body the address of its stack arguments in eax, the values staying in xmm0-3,
+// and the body, which reads the descriptor and the coordinate at the offsets that
+// abi32::stack_offset gives, returns to the host itself: nothing is called or spilled.
+//
+// Use: VV_WRITE4_ENTRY(ident, "symbol", kernel), kernel callable as
+//   kernel(d, v0, v1, v2, v3, coord)   (f32x4 values, i32x4 coordinate).
 #pragma once
 
 #include "abi/adapter.hpp"
@@ -22,29 +29,21 @@
 
 #else
 
+namespace velvane::abi32 {
+// Parameter order of the shape: descriptor, values 0-3, coordinate.
+constexpr param write4_params[] = {param::address, param::vec128, param::vec128,
+                                   param::vec128,  param::vec128, param::vec128};
+constexpr int write4_descriptor = stack_offset(write4_params, 0, false);
+constexpr int write4_coordinate = stack_offset(write4_params, 5, false);
+static_assert(write4_descriptor == 0 && write4_coordinate == 16, "the table above");
+}  // namespace velvane::abi32
+
 #define VV_WRITE4_ENTRY(ident, symbol, ...)                                                        \
-    VV_BODY_ATTRS static void VV_PASTE(ident, _body)(const ::velvane::image_descriptor* d,                    \
-                                           const uint8_t* values, const void* coord) {             \
-        __VA_ARGS__(d, isa::load(values), isa::load(values + 16), isa::load(values + 32),          \
-                    isa::load(values + 48), isa::as_i(isa::loadu(coord)));                         \
+    VV_JUMP_BODY(VV_PASTE(ident, _body), symbol, f32x4 v0, f32x4 v1, f32x4 v2, f32x4 v3,           \
+                 VV_SCRATCH_XMM4_7) {                                                              \
+        __VA_ARGS__(VV_STACK_DESCRIPTOR(::velvane::abi32::write4_descriptor), v0, v1, v2, v3,      \
+                    isa::as_i(VV_STACK_VECTOR(::velvane::abi32::write4_coordinate)));             \
     }                                                                                              \
-    VV_ADAPTER_ATTRS void ident() asm(symbol);                                                     \
-    void ident() {                                                                                 \
-        __asm__ volatile(                                                                          \
-            "pushl %%ebp\n\t"                                                                      \
-            "movl %%esp, %%ebp\n\t" /* ebp + 8: the stack arguments */                             \
-            VV_ASM_SPILL_XMM0_3                                                                    \
-            "movl 8(%%ebp), %%eax\n\t"                                                             \
-            "movl %%eax, (%%esp)\n\t"                                                              \
-            "leal 16(%%esp), %%eax\n\t"                                                            \
-            "movl %%eax, 4(%%esp)\n\t"                                                             \
-            "leal 24(%%ebp), %%eax\n\t"                                                            \
-            "movl %%eax, 8(%%esp)\n\t"                                                             \
-            "call %P0\n\t"                                                                         \
-            "leave\n\t"                                                                            \
-            "ret\n\t"                                                                              \
-            :                                                                                      \
-            : "X"(&VV_PASTE(ident, _body)));                                                                 \
-    }
+    VV_JUMP_ENTRY(ident, symbol)
 
 #endif

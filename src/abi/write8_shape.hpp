@@ -1,15 +1,22 @@
 // Calling shape of the eight-pixel writes: four 256-bit values, then the descriptor, then the
-// coordinate. The body always receives the values as f32x8.
+// coordinate. The caller removes the arguments in every shape. The kernel always receives the
+// values as f32x8.
 //
-// x86-64 AVX: ymm0-3, rdi, xmm4: an ordinary function with __m256 parameters.
-// x86-64 SSE: values at stack bytes 0-127 (32 bytes each), rdi, xmm0: an ordinary function whose
-//   values are 32-byte structs, which travel in memory.
-// 32-bit AVX: ymm0-3; descriptor at stack bytes 0-3, coordinate at 16-31.
-// 32-bit SSE: value 0 as xmm0 (low) and xmm1 (high), value 1 as xmm2 and xmm3, values 2 and 3 at
-//   stack bytes 0-63; descriptor at 64-67, coordinate at 80-95.
-// Neither 32-bit shape is a compiler's: a naked adapter spills the register values to an aligned
-// area (256-bit stores, then vzeroupper, in the AVX tier) and calls the body with (descriptor,
-// values 0-1, values 2-3, coordinate address). The caller removes the arguments in every shape.
+//   build   tier  values                                   descriptor  coordinate  entry
+//   x86-64  AVX   ymm0-3                                   rdi         xmm4        the kernel as an ordinary function
+//   x86-64  SSE   stack bytes 0-127, 32 bytes each         rdi         xmm0        the kernel as an ordinary function
+//   32-bit  AVX   ymm0-3                                   stack 0-3   stack 16-31 lea 4(%esp),%eax; jmp body
+//   32-bit  SSE   value 0 in xmm0/xmm1, value 1 in         stack 64-67 stack 80-95 lea 4(%esp),%eax; jmp body
+//                 xmm2/xmm3 (low, high), values 2 and 3
+//                 at stack bytes 0-63
+//
+// Neither 32-bit shape is a compiler's, so there the entry hands a regcall body the address of
+// its stack arguments in eax, the register values staying where they are; the body reads the
+// rest at the offsets that abi32::stack_offset gives (a transposed write never loads values 2
+// and 3, the B and A channels) and returns to the host itself: nothing is called or spilled.
+//
+// Use: VV_WRITE8_ENTRY(ident, "symbol", kernel), kernel callable as
+//   kernel(d, v0, v1, v2, v3, coord)   (f32x8 values, i32x4 coordinate).
 #pragma once
 
 #include "abi/adapter.hpp"
@@ -27,70 +34,56 @@
 #elif defined(__x86_64__)
 
 #define VV_WRITE8_ENTRY(ident, symbol, ...)                                                        \
-    VV_ENTRY_ATTRS void ident(f32x8 v0, f32x8 v1, f32x8 v2, f32x8 v3,                  \
+    VV_ENTRY_ATTRS void ident(f32x8 v0, f32x8 v1, f32x8 v2, f32x8 v3,                              \
                               const ::velvane::image_descriptor* d, i32x4 coord) asm(symbol);      \
-    void ident(f32x8 v0, f32x8 v1, f32x8 v2, f32x8 v3,                                 \
-               const ::velvane::image_descriptor* d, i32x4 coord) {                                \
+    void ident(f32x8 v0, f32x8 v1, f32x8 v2, f32x8 v3, const ::velvane::image_descriptor* d,       \
+               i32x4 coord) {                                                                      \
         __VA_ARGS__(d, v0, v1, v2, v3, coord);                                                     \
     }
 
 #else
 
-// Values k and k + 1 as 64 bytes: value k's low half, its high half, then value k + 1's.
-#define VV_WRITE8_BODY(ident, ...)                                                                 \
-    VV_BODY_ATTRS static void VV_PASTE(ident, _body)(const ::velvane::image_descriptor* d,                    \
-                                           const uint8_t* v01, const uint8_t* v23,                 \
-                                           const void* coord) {                                    \
-        const auto value = [](const uint8_t* p) {                                                  \
-            return isa::pair(isa::loadu(p), isa::loadu(p + 16));                                   \
-        };                                                                                         \
-        __VA_ARGS__(d, value(v01), value(v01 + 32), value(v23), value(v23 + 32),                   \
-                    isa::as_i(isa::loadu(coord)));                                                 \
-    }
+namespace velvane::abi32 {
+// Parameter order of the shape: values 0-3, descriptor, coordinate.
+constexpr param write8_params[] = {param::vec256, param::vec256, param::vec256,
+                                   param::vec256, param::address, param::vec128};
+#if defined(VELVANE_TIER_AVX10)
+constexpr bool write8_ymm = true;
+#else
+constexpr bool write8_ymm = false;
+#endif
+constexpr int write8_value2 = stack_offset(write8_params, 2, write8_ymm);
+constexpr int write8_value3 = stack_offset(write8_params, 3, write8_ymm);
+constexpr int write8_descriptor = stack_offset(write8_params, 4, write8_ymm);
+constexpr int write8_coordinate = stack_offset(write8_params, 5, write8_ymm);
+static_assert(write8_ymm ? write8_value2 == in_registers && write8_descriptor == 0 &&
+                               write8_coordinate == 16
+                         : write8_value2 == 0 && write8_value3 == 32 && write8_descriptor == 64 &&
+                               write8_coordinate == 80,
+              "the table above");
+}  // namespace velvane::abi32
+
+#define VV_WRITE8_DESCRIPTOR VV_STACK_DESCRIPTOR(::velvane::abi32::write8_descriptor)
+#define VV_WRITE8_COORDINATE isa::as_i(VV_STACK_VECTOR(::velvane::abi32::write8_coordinate))
+#define VV_WRITE8_STACK_VALUE(offset) f32x8{VV_STACK_VECTOR(offset), VV_STACK_VECTOR((offset) + 16)}
 
 #if defined(VELVANE_TIER_AVX10)
-#define VV_WRITE8_ADAPTER                                                                          \
-    "pushl %%ebp\n\t"                                                                              \
-    "movl %%esp, %%ebp\n\t" /* ebp + 8: the stack arguments */                                     \
-    "andl $-32, %%esp\n\t"                                                                         \
-    "subl $160, %%esp\n\t"                                                                         \
-    "vmovaps %%ymm0, 32(%%esp)\n\t"                                                                \
-    "vmovaps %%ymm1, 64(%%esp)\n\t"                                                                \
-    "vmovaps %%ymm2, 96(%%esp)\n\t"                                                                \
-    "vmovaps %%ymm3, 128(%%esp)\n\t"                                                               \
-    "vzeroupper\n\t"                                                                               \
-    "movl 8(%%ebp), %%eax\n\t" /* descriptor */                                                    \
-    "movl %%eax, (%%esp)\n\t"                                                                      \
-    "leal 32(%%esp), %%eax\n\t"                                                                    \
-    "movl %%eax, 4(%%esp)\n\t"                                                                     \
-    "leal 96(%%esp), %%eax\n\t"                                                                    \
-    "movl %%eax, 8(%%esp)\n\t"                                                                     \
-    "leal 24(%%ebp), %%eax\n\t" /* coordinate */                                                   \
-    "movl %%eax, 12(%%esp)\n\t"
-#else
-#define VV_WRITE8_ADAPTER                                                                          \
-    "pushl %%ebp\n\t"                                                                              \
-    "movl %%esp, %%ebp\n\t" /* ebp + 8: the stack arguments, values 2 and 3 first */               \
-    VV_ASM_SPILL_XMM0_3                                                                            \
-    "movl 72(%%ebp), %%eax\n\t" /* descriptor */                                                   \
-    "movl %%eax, (%%esp)\n\t"                                                                      \
-    "leal 16(%%esp), %%eax\n\t"                                                                    \
-    "movl %%eax, 4(%%esp)\n\t"                                                                     \
-    "leal 8(%%ebp), %%eax\n\t"                                                                     \
-    "movl %%eax, 8(%%esp)\n\t"                                                                     \
-    "leal 88(%%ebp), %%eax\n\t" /* coordinate */                                                   \
-    "movl %%eax, 12(%%esp)\n\t"
-#endif
-
 #define VV_WRITE8_ENTRY(ident, symbol, ...)                                                        \
-    VV_WRITE8_BODY(ident, __VA_ARGS__)                                                             \
-    VV_ADAPTER_ATTRS void ident() asm(symbol);                                                     \
-    void ident() {                                                                                 \
-        __asm__ volatile(VV_WRITE8_ADAPTER "call %P0\n\t"                                          \
-                                           "leave\n\t"                                             \
-                                           "ret\n\t"                                               \
-                         :                                                                         \
-                         : "X"(&VV_PASTE(ident, _body)));                                                    \
-    }
+    VV_JUMP_BODY(VV_PASTE(ident, _body), symbol, __m256 v0, __m256 v1, __m256 v2, __m256 v3,       \
+                 VV_SCRATCH_YMM4_7) {                                                              \
+        __VA_ARGS__(VV_WRITE8_DESCRIPTOR, f32x8{v0}, f32x8{v1}, f32x8{v2}, f32x8{v3},               \
+                    VV_WRITE8_COORDINATE);                                                         \
+    }                                                                                              \
+    VV_JUMP_ENTRY(ident, symbol)
+#else
+#define VV_WRITE8_ENTRY(ident, symbol, ...)                                                        \
+    VV_JUMP_BODY(VV_PASTE(ident, _body), symbol, f32x4 v0_lo, f32x4 v0_hi, f32x4 v1_lo,            \
+                 f32x4 v1_hi, VV_SCRATCH_XMM4_7) {                                                 \
+        __VA_ARGS__(VV_WRITE8_DESCRIPTOR, f32x8{v0_lo, v0_hi}, f32x8{v1_lo, v1_hi},                \
+                    VV_WRITE8_STACK_VALUE(::velvane::abi32::write8_value2),                        \
+                    VV_WRITE8_STACK_VALUE(::velvane::abi32::write8_value3), VV_WRITE8_COORDINATE); \
+    }                                                                                              \
+    VV_JUMP_ENTRY(ident, symbol)
+#endif
 
 #endif

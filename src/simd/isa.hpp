@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #include <stdint.h>
 
+#include "simd/constant_forms.hpp"
 #include "simd/tier.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
@@ -37,8 +38,10 @@ struct f32x8 {
 
 struct isa {
     // --- constants and casts -------------------------------------------------------------
-    static VV_INLINE f32x4 splat(float v) { return _mm_set1_ps(v); }
-    static VV_INLINE i32x4 splat_i(int32_t v) { return _mm_set1_epi32(v); }
+    // Constants are made as constant_forms.hpp says: loaded in x86-64, formed in registers in
+    // the 32-bit build.
+    static VV_INLINE f32x4 splat(float v) { return as_f(constant_form::splat(int32_t(constant_form::bits_of(v)))); }
+    static VV_INLINE i32x4 splat_i(int32_t v) { return constant_form::splat(v); }
     static VV_INLINE f32x4 zero() { return _mm_setzero_ps(); }
     static VV_INLINE i32x4 zero_i() { return _mm_setzero_si128(); }
     static VV_INLINE f32x4 as_f(i32x4 v) { return _mm_castsi128_ps(v); }
@@ -46,13 +49,22 @@ struct isa {
 
     // Named constants.
     // (0, 0, 0, 1): B = 0.0, A = 1.0 of one sample; an 8-byte pixel widens into lanes 0-1.
-    static VV_INLINE f32x4 alpha_one() { return _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f); }
+    static VV_INLINE f32x4 alpha_one() { return as_f(constant_form::in_lanes<0b1000>(constant_form::bits_of(1.0f))); }
     // (0, 1, 0, 1): B and A of two samples, the upper halves that two widened pixels pick up.
-    static VV_INLINE f32x4 ba_fill() { return _mm_setr_ps(0.0f, 1.0f, 0.0f, 1.0f); }
+    static VV_INLINE f32x4 ba_fill() { return as_f(constant_form::in_lanes<0b1010>(constant_form::bits_of(1.0f))); }
     // (0, 1, 2, 3): each lane's number.
     static VV_INLINE i32x4 lane_numbers() { return _mm_setr_epi32(0, 1, 2, 3); }
     // (1, 2, 4, 8): each lane's bit in a lane mask.
     static VV_INLINE i32x4 lane_bits() { return _mm_setr_epi32(1, 2, 4, 8); }
+    // 1.0 in every lane, formed in registers where it is used (all ones shifted into
+    // 0x3F800000): a loaded constant would be loaded once and kept live to the end, which the
+    // 32-bit build's eight registers pay for with a spill. The empty asm keeps the compiler
+    // from folding the shifts back into a loaded constant.
+    static VV_INLINE f32x4 one_formed() {
+        i32x4 all = _mm_set1_epi32(-1);
+        __asm__("" : "+x"(all));
+        return as_f(_mm_srli_epi32(_mm_slli_epi32(all, 25), 2));
+    }
 
     // --- float arithmetic (each one IEEE operation, round to nearest even) ----------------
     static VV_INLINE f32x4 add(f32x4 a, f32x4 b) { return _mm_add_ps(a, b); }
@@ -226,6 +238,24 @@ struct isa {
 #if defined(VELVANE_TIER_SSE3)
     // --- SSE3 tier: SSE and SSE2 only --------------------------------------------------------
     static VV_INLINE f32x4 below_2_23(f32x4 v) { return lt(abs(v), splat(8388608.0f)); }
+#if defined(__i386__)
+    // The 32-bit build forms its constants in registers and has few of them, so it keeps v
+    // where the conversion overflowed rather than where |v| >= 2^23: every float from 2^23 up
+    // to 2^31 in magnitude is whole and converts exactly, so both give the same bits.
+    static VV_INLINE f32x4 overflowed(i32x4 converted) {
+        return as_f(eq_i(converted, splat_i(int32_t(0x80000000u))));
+    }
+    static VV_INLINE f32x4 floor(f32x4 v) {
+        const i32x4 t = trunc(v);
+        // Truncation rounded a negative fraction up: step down by one (the mask is -1).
+        const i32x4 down = add_i(t, as_i(lt(v, to_float(t))));
+        return select(overflowed(t), to_float(down), v);
+    }
+    static VV_INLINE f32x4 rint(f32x4 v) {
+        const i32x4 r = cvt(v);
+        return select(overflowed(r), to_float(r), v);
+    }
+#else
     static VV_INLINE f32x4 floor(f32x4 v) {
         i32x4 t = trunc(v);
         // Truncation rounded a negative fraction up: step down by one (the mask is -1).
@@ -233,6 +263,7 @@ struct isa {
         return select(below_2_23(v), v, to_float(t));
     }
     static VV_INLINE f32x4 rint(f32x4 v) { return select(below_2_23(v), v, to_float(cvt(v))); }
+#endif
     // Round half to even for a layer coordinate, bounded by the host's limit (2^23 or more);
     // a rounded lane keeps the sign of its input so that -0.3 gives -0.0.
     static VV_INLINE f32x4 rint_layer(f32x4 v, f32x4 limit) {

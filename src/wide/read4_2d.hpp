@@ -37,8 +37,41 @@ VV_INLINE f32x4 run_alpha(const image_descriptor* d) {
 
 VV_INLINE bool all_lanes(i32x4 mask) { return I::sign_bits_i(mask) == 0xF; }
 
+// Byte offsets from pixel_base of where each lane's row iy_i starts, as the gathers form them:
+// the row as an unsigned 32-bit number times the low 32 bits of row_pitch. SharedRows: every
+// lane is on lane 0's row, one product; otherwise the products of four lanes at a time.
+template <bool SharedRows>
+VV_INLINE lane_offsets row_starts(const image_descriptor* d, i32x4 iy) {
+    if constexpr (SharedRows) {
+        const uintptr_t shared = uintptr_t(uint32_t(I::lane0(iy))) * uintptr_t(uint32_t(row_pitch(d)));
+        return {{shared, shared, shared, shared}};
+    } else {
+        return lanes_of(scale_index(iy, load_pitches(d).row));
+    }
+}
+
+// Lane k's pixel: its row's start plus 8 times its column, with no multiply (every index of a
+// gather lies in [0, max_index]).
+struct lane_pixels {
+    const uint8_t* base;
+    lane_offsets rows;
+    lane_indices columns;
+    const uint8_t* operator[](int k) const { return base + rows.at[k] + uintptr_t(columns.at[k]) * 8u; }
+};
+
 // ---------------------------------------------------------------------------------------------
 // Nearest
+
+// Each lane's own pixel, one 8-byte load each.
+template <pixel_layout L, bool SharedRows>
+VV_INLINE four_samples nearest_gather(const image_descriptor* d, i32x4 ix, i32x4 iy) {
+    const lane_pixels at{pixel_pointer(d, 0), row_starts<SharedRows>(d, iy), indices_of(ix)};
+    if constexpr (L == pixel_layout::transposed) {
+        return from_channels<L>(pixel_channels(at[0], at[1], at[2], at[3]), I::one_formed());
+    } else {
+        return {{widen_pixel(at[0]), widen_pixel(at[1]), widen_pixel(at[2]), widen_pixel(at[3])}};
+    }
+}
 
 template <class S, pixel_layout L>
 VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y) {
@@ -48,16 +81,15 @@ VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y)
     const nearest_indices ny = nearest_index<S>(pixel_coord<S>(y, wy), wy);
     const i32x4 ix = nx.index, iy = ny.index;
     const uint8_t* base = pixel_pointer(d, 0);
-    const lane_offsets offset = pixel_offsets(d, ix, iy);
-    const auto at = [&](auto k) VV_INLINE_LAMBDA { return base + offset.at[decltype(k)::value]; };
 
     if constexpr (S::mode == address::clamp) {
         const int outside = nx.outside_lanes | ny.outside_lanes;
         if (__builtin_expect(outside != 0, 0)) {
             // Per-lane path: an outside lane is the border colour and loads nothing.
+            const lane_offsets offset = pixel_offsets(d, ix, iy);
             const auto lane = [&](auto k) VV_INLINE_LAMBDA {
                 constexpr int K = decltype(k)::value;
-                return (outside & (1 << K)) ? border_colour() : widen_pixel(at(k));
+                return (outside & (1 << K)) ? border_colour() : widen_pixel(base + offset.at[K]);
             };
             return from_samples<L>(lane(lane_k<0>{}), lane(lane_k<1>{}), lane(lane_k<2>{}), lane(lane_k<3>{}));
         }
@@ -65,18 +97,12 @@ VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y)
 
     // Every index here lies in the image (nearest_index pins what could not), so a run of four
     // lanes at consecutive columns reads only pixels of that row.
-    const i32x4 ix0 = I::broadcast_i<0>(ix);
-    if (all_lanes(I::eq_i(iy, I::broadcast_i<0>(iy))) &&
-        all_lanes(I::eq_i(I::sub_i(ix, I::lane_numbers()), ix0))) {
-        return pixel_run<L>(at(lane_k<0>{}), run_alpha<L>(d));
+    if (all_lanes(I::eq_i(iy, I::broadcast_i<0>(iy)))) {
+        if (all_lanes(I::eq_i(I::sub_i(ix, I::lane_numbers()), I::broadcast_i<0>(ix))))
+            return pixel_run<L>(base + pixel_offset(d, I::lane0(ix), I::lane0(iy)), run_alpha<L>(d));
+        return nearest_gather<L, true>(d, ix, iy);
     }
-    if constexpr (L == pixel_layout::transposed) {
-        return from_channels<L>(pixel_channels(at(lane_k<0>{}), at(lane_k<1>{}), at(lane_k<2>{}), at(lane_k<3>{})),
-                                I::splat(1.0f));
-    } else {
-        return {{widen_pixel(at(lane_k<0>{})), widen_pixel(at(lane_k<1>{})), widen_pixel(at(lane_k<2>{})),
-                 widen_pixel(at(lane_k<3>{}))}};
-    }
+    return nearest_gather<L, false>(d, ix, iy);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,21 +132,24 @@ VV_INLINE four_samples border_gather(const image_descriptor* d, const axis_corne
     return from_samples<L>(lane(lane_k<0>{}), lane(lane_k<1>{}), lane(lane_k<2>{}), lane(lane_k<3>{}));
 }
 
-// Every lane's own corners, one 8-byte load each.
-template <pixel_layout L>
+// Every lane's own corners, one 8-byte load each. SharedRows: the group's lanes share both
+// rows.
+template <pixel_layout L, bool SharedRows>
 VV_INLINE four_samples gather(const image_descriptor* d, const axis_corners& ax, const axis_corners& ay, bool skip_x,
                               bool skip_y) {
     const uint8_t* base = pixel_pointer(d, 0);
+    const lane_indices left = indices_of(ax.i0), right = indices_of(ax.i1);
     const auto row = [&](i32x4 iy) VV_INLINE_LAMBDA {
-        const auto pixels = [&](i32x4 ix) VV_INLINE_LAMBDA {
-            const lane_offsets o = pixel_offsets(d, ix, iy);
-            return pixel_channels(base + o.at[0], base + o.at[1], base + o.at[2], base + o.at[3]);
+        const lane_offsets rows = row_starts<SharedRows>(d, iy);
+        const auto pixels = [&](const lane_indices& ix) VV_INLINE_LAMBDA {
+            const lane_pixels at{base, rows, ix};
+            return pixel_channels(at[0], at[1], at[2], at[3]);
         };
-        const channels p = pixels(ax.i0);
-        return skip_x ? p : lerp(p, pixels(ax.i1), ax.t);
+        const channels p = pixels(left);
+        return skip_x ? p : lerp(p, pixels(right), ax.t);
     };
     const channels top = row(ay.i0);
-    return from_channels<L>(skip_y ? top : lerp(top, row(ay.i1), ay.t), I::splat(1.0f));
+    return from_channels<L>(skip_y ? top : lerp(top, row(ay.i1), ay.t), I::one_formed());
 }
 
 template <class S, pixel_layout L>
@@ -175,8 +204,9 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
                 return from_channels<L>(skip_y ? top : lerp(top, row(bottom_row), ay.t), run_alpha<L>(d));
             }
         }
+        return gather<L, true>(d, ax, ay, skip_x, skip_y);
     }
-    return gather<L>(d, ax, ay, skip_x, skip_y);
+    return gather<L, false>(d, ax, ay, skip_x, skip_y);
 }
 
 }  // namespace read4_detail

@@ -4,6 +4,9 @@
 //   plain: sample i at byte 16 i;
 //   transposed: R[8] at byte 0, G[8] at 32, B[8] at 64, A[8] at 96 (samples 0-3 in the first
 //   16 bytes of each array, 4-7 in the second).
+//
+// Both four-sample reads are inlined here rather than called: the benchmark shows the inlined
+// pair faster than two calls of the four-sample body, and nothing a caller sees differs.
 #pragma once
 
 #include "wide/read4_2d.hpp"

@@ -1,0 +1,29 @@
+// The built library's code as objdump prints it, split by function symbol: what the tests that
+// look at instructions (tier instruction sets, the shape of the four-sample entry paths) read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vvtest {
+
+struct instruction {
+    std::string mnemonic;  // AT&T, prefixes dropped
+    std::string operands;  // as printed, objdump's trailing "# ..." comment dropped
+    bool evex_prefix = false;
+};
+
+struct function_code {
+    std::string name;
+    uint64_t address = 0;                                    // file address of the symbol
+    std::vector<std::pair<std::string, instruction>> lines;  // hex address, instruction
+};
+
+// Every function of the file at path, in address order. On failure `error` says why.
+std::vector<function_code> disassemble(const std::string& path, std::string& error);
+// The same from text in objdump's format ("<address> <name>:" lines, then instruction lines).
+std::vector<function_code> parse_disassembly(const std::string& text);
+
+}  // namespace vvtest

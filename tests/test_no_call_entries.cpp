@@ -1,0 +1,202 @@
+// The single-sample reads and the writes make no call, in both builds: from the table slot
+// through every function the entry jumps to, there is no call instruction at all. That includes
+// the 32-bit build's way of reaching constants through the program counter (a call of the very
+// next instruction, then a pop): these kernels must get their constants without it.
+//
+// A function an entry jumps to (the 32-bit write shapes' bodies) returns to the host on the
+// host's own stack, which that body does not realign: it must not address the stack with a
+// vector instruction, since an aligned access there would fault on a host stack that breaks the
+// 16-byte rule, and a vector spill is what such an access would be.
+//
+// Read from the built file's disassembly, so it holds for the code the host runs.
+
+#include "host/disassembly.hpp"
+#include "host/library.hpp"
+#include "reference/slot_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vvtest::function_code;
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+struct path_findings {
+    std::vector<std::string> functions;  // the entry first, then what it jumps to
+    std::vector<std::string> faults;
+};
+
+// Walks the code an entry runs: its own function and every function a direct jump leaves for.
+class entry_walker {
+public:
+    explicit entry_walker(const std::vector<function_code>& code) {
+        for (const function_code& f : code) by_address_[f.address] = &f;
+    }
+
+    path_findings walk(uint64_t entry) const {
+        path_findings found;
+        std::vector<uint64_t> pending{entry};
+        std::set<uint64_t> seen;
+        while (!pending.empty()) {
+            const uint64_t at = pending.back();
+            pending.pop_back();
+            if (!seen.insert(at).second) continue;
+            const auto f = by_address_.find(at);
+            if (f == by_address_.end()) {
+                found.faults.push_back("a jump to " + hex(at) + ", where no function starts");
+                continue;
+            }
+            found.functions.push_back(f->second->name);
+            inspect(*f->second, /*jumped_to=*/at != entry, found, pending);
+        }
+        return found;
+    }
+
+private:
+    static std::string hex(uint64_t v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(v));
+        return text;
+    }
+
+    static bool vector_on_stack(const std::string& operands) {
+        const bool vector = operands.find("%xmm") != std::string::npos || operands.find("%ymm") != std::string::npos;
+        const bool stack = operands.find("(%esp") != std::string::npos || operands.find("(%ebp") != std::string::npos ||
+                           operands.find("(%rsp") != std::string::npos || operands.find("(%rbp") != std::string::npos;
+        return vector && stack;
+    }
+
+    void inspect(const function_code& f, bool jumped_to, path_findings& found, std::vector<uint64_t>& pending) const {
+        std::set<uint64_t> own;
+        for (const auto& line : f.lines) own.insert(std::stoull(line.first, nullptr, 16));
+        for (const auto& [address, insn] : f.lines) {
+            const std::string where = f.name + " at " + address + ": " + insn.mnemonic + insn.operands;
+            const std::string& m = insn.mnemonic;
+            if (starts_with(m, "call")) {
+                found.faults.push_back("a call in " + where);
+            } else if (m[0] == 'j') {
+                const size_t first = insn.operands.find_first_not_of(' ');
+                if (first == std::string::npos || insn.operands[first] == '*') {
+                    found.faults.push_back("an indirect jump in " + where);
+                    continue;
+                }
+                const uint64_t target = std::stoull(insn.operands.substr(first), nullptr, 16);
+                if (!own.count(target)) pending.push_back(target);
+            } else if (jumped_to && vector_on_stack(insn.operands)) {
+                found.faults.push_back("a vector access to the stack in the jump body " + where);
+            }
+        }
+    }
+
+    std::map<uint64_t, const function_code*> by_address_;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& line : lines) s += "\n  " + line;
+    return s;
+}
+
+// The walker on hand-written code, so that one which finds nothing cannot pass the library.
+TEST(NoCallEntries, WalkerFindsCallsJumpsAndStackVectors) {
+    const std::vector<function_code> code = vvtest::parse_disassembly(R"(
+00001000 <thunked>:
+    1000:	push   %ebp
+    1001:	call   1006 <thunked+0x6>
+    1006:	pop    %eax
+    1007:	add    $0x1234,%eax
+    100d:	orps   -0x10(%eax),%xmm0
+    1014:	pop    %ebp
+    1015:	ret
+00002000 <adapter>:
+    2000:	lea    0x4(%esp),%eax
+    2004:	jmp    3000 <body>
+00003000 <body>:
+    3000:	test   %eax,%eax
+    3002:	je     3010 <body+0x10>
+    3004:	movups 0x10(%eax),%xmm4
+    3008:	jne    4000 <tail>
+    3010:	movaps %xmm0,0x10(%esp)
+    3015:	ret
+00004000 <tail>:
+    4000:	call   *%ecx
+    4002:	ret
+00005000 <plain>:
+    5000:	push   %ebp
+    5001:	movaps %xmm1,-0x20(%ebp)
+    5005:	jmp    *0x8(%eax)
+    500b:	ret
+)");
+    ASSERT_EQ(code.size(), 5u);
+    const entry_walker walker(code);
+
+    const path_findings thunked = walker.walk(0x1000);
+    ASSERT_EQ(thunked.faults.size(), 1u) << joined(thunked.faults);
+    EXPECT_NE(thunked.faults[0].find("a call in thunked at 1001"), std::string::npos) << thunked.faults[0];
+
+    // Through the adapter's jump into the body and the body's jump into a third function: the
+    // branch within the body stays in it, the stack spill and the indirect call are found.
+    const path_findings adapter = walker.walk(0x2000);
+    EXPECT_EQ(adapter.functions, (std::vector<std::string>{"adapter", "body", "tail"}));
+    ASSERT_EQ(adapter.faults.size(), 2u) << joined(adapter.faults);
+    EXPECT_NE(joined(adapter.faults).find("stack in the jump body body at 3010"), std::string::npos) << joined(adapter.faults);
+    EXPECT_NE(joined(adapter.faults).find("a call in tail at 4000"), std::string::npos) << joined(adapter.faults);
+
+    // An entry may spill to its own frame; an indirect jump leaves the code this test can see.
+    const path_findings plain = walker.walk(0x5000);
+    ASSERT_EQ(plain.faults.size(), 1u) << joined(plain.faults);
+    EXPECT_NE(plain.faults[0].find("an indirect jump in plain at 5005"), std::string::npos) << plain.faults[0];
+
+    EXPECT_EQ(walker.walk(0x1008).faults.size(), 1u) << "a jump target inside a function is no entry";
+}
+
+// Every table slot of the single-sample read blocks and of the write and pixel conversion
+// entries, of both layouts.
+bool single_sample_read_or_write(const vvref::block& b) {
+    const std::string family = b.family;
+    if (b.kind == vvref::block_kind::single) return starts_with(family, "write") || family == "convert_pixel";
+    return starts_with(family, "read_") && !starts_with(family, "read_array");
+}
+
+TEST(NoCallEntries, SingleSampleReadsAndWritesMakeNoCall) {
+    const vvtest::loaded_library& lib = vvtest::loaded_library::get();
+    std::string error;
+    const std::vector<function_code> code = vvtest::disassemble(lib.path(), error);
+    ASSERT_TRUE(error.empty()) << error;
+    const entry_walker walker(code);
+
+    std::map<std::string, unsigned> entries;  // per family and tier, for the floor below
+    for (vvtest::tier t : vvtest::all_tiers)
+        for (vvtest::layout l : vvtest::all_layouts)
+            for (const vvref::block& b : vvref::table_blocks(l)) {
+                if (!single_sample_read_or_write(b)) continue;
+                const unsigned slots = b.kind == vvref::block_kind::single ? 1 : 256;
+                for (unsigned k = 0; k < slots; ++k) {
+                    const void* slot = reinterpret_cast<const void*>(lib.entry(t, l, b.start + k));
+                    const std::string name = lib.symbol_name(slot);
+                    if (vvref::is_trap_name(name)) continue;
+                    ++entries[std::string(b.family) + " " + vvtest::tier_tag(t)];
+                    const path_findings found = walker.walk(reinterpret_cast<uintptr_t>(slot) - lib.load_base());
+                    EXPECT_TRUE(found.faults.empty())
+                        << name << " (through" << joined(found.functions) << "):" << joined(found.faults);
+                }
+            }
+
+    // Every family was looked at in every tier, its entries found by name.
+    for (vvtest::tier t : vvtest::all_tiers) {
+        EXPECT_EQ(entries[std::string("read_2d_ff ") + vvtest::tier_tag(t)], 2 * 16u) << "1D and 2D blocks";
+        EXPECT_EQ(entries[std::string("read_2d_arr_fi ") + vvtest::tier_tag(t)], 3u);
+        EXPECT_EQ(entries[std::string("read_3d_uf ") + vvtest::tier_tag(t)], 8u);
+        EXPECT_EQ(entries[std::string("write4_2d_fi_clamp_none ") + vvtest::tier_tag(t)], 2u) << "both layouts";
+        EXPECT_EQ(entries[std::string("write8_2d_fi_clamp_none ") + vvtest::tier_tag(t)], 2u) << "both layouts";
+        EXPECT_EQ(entries[std::string("convert_pixel ") + vvtest::tier_tag(t)], 1u);
+    }
+}
+
+}  // namespace
