@@ -69,25 +69,42 @@ VV_INLINE V blend_corners(Corner corner, V tx, V ty, V tz) {
 }
 
 // The 32 corners of a trilinear read: corner c_abc of lane K lies at column x_a of row y_b in
-// slice z_c. Under clamp a corner is outside where any of its three indices is negative.
+// slice z_c. Under clamp a corner is outside where any of its three indices is negative; the
+// lane tests read the outside lanes of all eight corners from one 32-bit mask, four bits a
+// corner, which holds them in one register across the tests.
 template <bool Border>
 struct corner_grid {
     lane_offsets rows[2][2];  // [b][c]
     lane_indices x[2];
-    i32x4 xi[2], yi[2], zi[2];  // the marked indices, for the outside masks
+    i32x4 xi[2], yi[2], zi[2];  // the marked indices
+    uint32_t outside = 0;       // bit 4 (a + 2b + 4c) + i: corner c_abc of lane i is outside
 
-    template <int K>
-    VV_INLINE const uint8_t* pixel(int a, int b, int c) const {
-        return pixel_grid{rows[b][c], x[a]}.template at<K>();
-    }
+    static constexpr int corner_bit(int a, int b, int c) { return 4 * (a + 2 * b + 4 * c); }
     // All ones in the lanes where corner c_abc is outside: the sign of x_a | y_b | z_c.
     VV_INLINE i32x4 outside_lanes(int a, int b, int c) const {
         return I::sign_mask_i(I::or_i(xi[a], I::or_i(yi[b], zi[c])));
     }
+    // Takes the marked indices and gathers the outside lanes of every corner into one mask.
+    VV_INLINE void mark_outside(const axis_corners& ax, const axis_corners& ay, const axis_corners& az) {
+        xi[0] = ax.i0, xi[1] = ax.i1, yi[0] = ay.i0, yi[1] = ay.i1, zi[0] = az.i0, zi[1] = az.i1;
+        for (int c = 0; c < 2; ++c)
+            for (int b = 0; b < 2; ++b)
+                for (int a = 0; a < 2; ++a)
+                    outside |= uint32_t(I::sign_bits_i(outside_lanes(a, b, c))) << corner_bit(a, b, c);
+    }
+    template <int K>
+    VV_INLINE const uint8_t* pixel(int a, int b, int c) const {
+        return pixel_grid{rows[b][c], x[a]}.template at<K>();
+    }
     template <int K>
     VV_INLINE bool skipped(int a, int b, int c) const {
-        if constexpr (Border) return (I::sign_bits_i(outside_lanes(a, b, c)) >> K) & 1;
-        else return false;
+        return Border && ((outside >> (corner_bit(a, b, c) + K)) & 1);
+    }
+    // Alpha of corner c_abc in each lane: 1.0, or 0.0 where the corner is outside.
+    VV_INLINE f32x4 alpha(int a, int b, int c) const {
+        const f32x4 one = I::splat(1.0f);
+        if constexpr (!Border) return one;
+        return I::andnot(I::as_f(outside_lanes(a, b, c)), one);
     }
     // Corner c_abc of lane K, and of lanes Lo and Lo + 1 side by side. Without border corners a
     // corner is its pixel as loaded, (R, G, 0, 0): widen_plain() then gives A its 1.0.
@@ -196,7 +213,7 @@ VV_INLINE four_samples read4_3d_trilinear(const image_descriptor* d, f32x4 x, f3
     g.rows[1][1] = lanes_of(rows_of(d, pt, ay.i1, az.i1));
     g.x[0] = indices_of(ax.i0);
     g.x[1] = indices_of(ax.i1);
-    g.xi[0] = ax.i0, g.xi[1] = ax.i1, g.yi[0] = ay.i0, g.yi[1] = ay.i1, g.zi[0] = az.i0, g.zi[1] = az.i1;
+    if constexpr (border) g.mark_outside(ax, ay, az);
 
     if constexpr (L == pixel_layout::plain && I::eight_lanes_in_one_register) {
         // Samples 0 and 1 blended together in one register, then samples 2 and 3.
@@ -211,10 +228,7 @@ VV_INLINE four_samples read4_3d_trilinear(const image_descriptor* d, f32x4 x, f3
         // Channel vectors: R with G (from the loads), B with A (0.0, and 1.0 or 0.0 for a border
         // corner); the weight vectors apply lane by lane to both halves.
         const auto rg_corner = [&](int a, int b, int c) VV_INLINE_LAMBDA { return g.channel_pair(a, b, c); };
-        const auto ba_corner = [&](int a, int b, int c) VV_INLINE_LAMBDA {
-            const f32x4 one = I::splat(1.0f);
-            return I::pair(I::zero(), border ? I::andnot(I::as_f(g.outside_lanes(a, b, c)), one) : one);
-        };
+        const auto ba_corner = [&](int a, int b, int c) VV_INLINE_LAMBDA { return I::pair(I::zero(), g.alpha(a, b, c)); };
         const f32x8 tx = I::pair(ax.t, ax.t), ty = I::pair(ay.t, ay.t), tz = I::pair(az.t, az.t);
         const f32x8 rg = blend_corners<border>(rg_corner, tx, ty, tz);
         const f32x8 ba = blend_corners<false>(ba_corner, tx, ty, tz);
