@@ -1,7 +1,7 @@
 // Four-sample 3D reads, nearest and trilinear, in one run: per sampler and tier, one four-sample
 // read through its table slot in each layout, the same kernel inlined into the benchmark loop,
-// four single-sample 3D reads through their slot, and four reads by the
-// scalar reference model. Every benchmark counts 4 samples per iteration, so items_per_second
+// four single-sample 3D reads through their slot, and four reads by the scalar reference model.
+// Every benchmark counts 4 samples per iteration, so items_per_second
 // compares directly. After the runs the ratios within this run are printed, of the median times
 // and of the fastest repetitions (the same when the run does not repeat):
 //   plain / transposed      time of the plain layout over the transposed one (slot and inlined)
@@ -143,7 +143,8 @@ struct registration {
                 const auto loops = t == vvtest::tier::sse3    ? vvbench::inlined_read4_3d_sse3
                                    : t == vvtest::tier::sse41 ? vvbench::inlined_read4_3d_sse41
                                                               : vvbench::inlined_read4_3d_avx10;
-                benchmark::RegisterBenchmark((prefix + inlined_plain).c_str(), inlined_read, loops(s.mode, true), s.mode);
+                benchmark::RegisterBenchmark((prefix + inlined_plain).c_str(), inlined_read, loops(s.mode, true),
+                                             s.mode);
                 benchmark::RegisterBenchmark((prefix + inlined_transposed).c_str(), inlined_read, loops(s.mode, false),
                                              s.mode);
                 benchmark::RegisterBenchmark((prefix + single_x4).c_str(), single_sample_reads, t, s.mode);
@@ -153,14 +154,14 @@ struct registration {
     }
 } registered;
 
-// The console output, then the ratios of this run: per benchmark the median time over its
-// repetitions (or its one time).
+// The console output, then the ratios of this run from each benchmark's repetitions.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times_[r.run_name.str()].push_back(r.GetAdjustedRealTime());
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                times_[r.run_name.str()].push_back(r.GetAdjustedRealTime());
     }
 
     void Finalize() override {
@@ -184,7 +185,8 @@ private:
                 const std::string prefix = std::string("read4_3d/") + s.name + "/" + vvtest::tier_tag(t) + "/";
                 const auto at = [&](const char* what) { return (this->*of)(prefix + what); };
                 if (at(slot_plain) <= 0.0 && at(single_x4) <= 0.0) continue;  // filtered out
-                std::printf("%-40s %8s %8s %8s %8s %8s %8s\n", (std::string(s.name) + "/" + vvtest::tier_tag(t)).c_str(),
+                const std::string row = std::string(s.name) + "/" + vvtest::tier_tag(t);
+                std::printf("%-40s %8s %8s %8s %8s %8s %8s\n", row.c_str(),
                             ratio(at(slot_plain), at(slot_transposed)).c_str(),
                             ratio(at(inlined_plain), at(inlined_transposed)).c_str(),
                             ratio(at(slot_plain), at(inlined_plain)).c_str(),

@@ -228,7 +228,9 @@ VV_INLINE four_samples read4_3d_trilinear(const image_descriptor* d, f32x4 x, f3
         // Channel vectors: R with G (from the loads), B with A (0.0, and 1.0 or 0.0 for a border
         // corner); the weight vectors apply lane by lane to both halves.
         const auto rg_corner = [&](int a, int b, int c) VV_INLINE_LAMBDA { return g.channel_pair(a, b, c); };
-        const auto ba_corner = [&](int a, int b, int c) VV_INLINE_LAMBDA { return I::pair(I::zero(), g.alpha(a, b, c)); };
+        const auto ba_corner = [&](int a, int b, int c) VV_INLINE_LAMBDA {
+            return I::pair(I::zero(), g.alpha(a, b, c));
+        };
         const f32x8 tx = I::pair(ax.t, ax.t), ty = I::pair(ay.t, ay.t), tz = I::pair(az.t, az.t);
         const f32x8 rg = blend_corners<border>(rg_corner, tx, ty, tz);
         const f32x8 ba = blend_corners<false>(ba_corner, tx, ty, tz);
