@@ -37,6 +37,12 @@ struct f32x8 {
 #endif
 
 struct isa {
+    // Vector registers the build has: xmm0-15 in x86-64, xmm0-7 in the 32-bit build.
+#if defined(__x86_64__)
+    static constexpr int vector_registers = 16;
+#else
+    static constexpr int vector_registers = 8;
+#endif
     // --- constants and casts -------------------------------------------------------------
     // Constants are made as constant_forms.hpp says: loaded in x86-64, formed in registers in
     // the 32-bit build.

@@ -133,12 +133,20 @@ struct corner_grid {
 VV_INLINE f32x4 widen_plain(f32x4 s) { return I::or_(s, I::alpha_one()); }
 VV_INLINE f32x8 widen_plain(f32x8 s) { return I::or_(s, I::pair(I::alpha_one(), I::alpha_one())); }
 
+// Whether the plain reads settle each blend. With sixteen vector registers that keeps the
+// corners loaded under the lane tests few; with eight, the finished samples would not fit beside
+// the next sample's work and would go to the stack, so the blends are left to gather after the
+// loads, where they form the results in place.
+template <bool Border>
+constexpr bool settles_blends = Border && I::vector_registers >= 16;
+
 // Sample K of a trilinear read, its weights broadcast from its own lane.
 template <int K, bool Border>
 VV_INLINE f32x4 plain_lane(const corner_grid<Border>& g, const axis_corners& ax, const axis_corners& ay,
                            const axis_corners& az) {
     const auto corner = [&](int a, int b, int c) VV_INLINE_LAMBDA { return g.template lane<K>(a, b, c); };
-    const f32x4 s = blend_corners<Border>(corner, I::broadcast<K>(ax.t), I::broadcast<K>(ay.t), I::broadcast<K>(az.t));
+    const f32x4 s = blend_corners<settles_blends<Border>>(corner, I::broadcast<K>(ax.t), I::broadcast<K>(ay.t),
+                                                         I::broadcast<K>(az.t));
     return Border ? s : widen_plain(s);
 }
 
@@ -148,7 +156,7 @@ VV_INLINE f32x8 plain_lane_pair(const corner_grid<Border>& g, const axis_corners
                                 const axis_corners& az) {
     const auto corner = [&](int a, int b, int c) VV_INLINE_LAMBDA { return g.template lane_pair<Lo>(a, b, c); };
     const auto weight = [](f32x4 t) VV_INLINE_LAMBDA { return I::broadcast_pair<Lo, Lo + 1>(t); };
-    const f32x8 s = blend_corners<Border>(corner, weight(ax.t), weight(ay.t), weight(az.t));
+    const f32x8 s = blend_corners<settles_blends<Border>>(corner, weight(ax.t), weight(ay.t), weight(az.t));
     return Border ? s : widen_plain(s);
 }
 
