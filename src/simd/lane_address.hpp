@@ -25,14 +25,6 @@ VV_INLINE lane_offsets offsets_of(i32x4 x, i32x4 y, uintptr_t row_pitch) {
              one(isa::lane<2>(x), isa::lane<2>(y)), one(isa::lane<3>(x), isa::lane<3>(y))}};
 }
 
-// 8 x_i of each lane, x_i sign-extended.
-VV_INLINE lane_offsets column_offsets(i32x4 x) {
-    alignas(16) int32_t i[4];
-    isa::store_i(i, x);
-    return {{uintptr_t(intptr_t(i[0]) * 8), uintptr_t(intptr_t(i[1]) * 8), uintptr_t(intptr_t(i[2]) * 8),
-             uintptr_t(intptr_t(i[3]) * 8)}};
-}
-
 // Each lane's index as an unsigned 32-bit number. An address row + 8 index then needs no
 // multiply (8 is an address scale); it is the pixel's for every index from 0 to max_index.
 struct lane_indices {
@@ -61,13 +53,6 @@ VV_INLINE addrx4 add_base(addrx4 a, const void* base) {
 }
 // a + b lane by lane, kept in vector registers.
 VV_INLINE addrx4 add_lanes(addrx4 a, addrx4 b) { return {_mm_add_epi64(a.lo, b.lo), _mm_add_epi64(a.hi, b.hi)}; }
-// a + b lane by lane, as four scalars.
-VV_INLINE lane_offsets lane_sum(addrx4 a, addrx4 b) {
-    lane_offsets r;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[0]), _mm_add_epi64(a.lo, b.lo));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[2]), _mm_add_epi64(a.hi, b.hi));
-    return r;
-}
 // The lanes of a as four scalars.
 VV_INLINE lane_offsets lanes_of(addrx4 a) {
     return {{uintptr_t(_mm_cvtsi128_si64(a.lo)), uintptr_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a.lo, a.lo))),
@@ -86,12 +71,6 @@ VV_INLINE addrx4 add_base(addrx4 a, const void* base) {
 }
 // a + b lane by lane, kept in vector registers.
 VV_INLINE addrx4 add_lanes(addrx4 a, addrx4 b) { return {isa::add_i(a.v, b.v)}; }
-// a + b lane by lane, as four scalars.
-VV_INLINE lane_offsets lane_sum(addrx4 a, addrx4 b) {
-    lane_offsets r;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[0]), isa::add_i(a.v, b.v));
-    return r;
-}
 // The lanes of a as four scalars.
 VV_INLINE lane_offsets lanes_of(addrx4 a) {
     return {{uintptr_t(isa::lane<0>(a.v)), uintptr_t(isa::lane<1>(a.v)), uintptr_t(isa::lane<2>(a.v)),
