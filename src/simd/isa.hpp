@@ -37,6 +37,12 @@ struct f32x8 {
 #endif
 
 struct isa {
+    // Vector registers the build has: xmm0-15 in x86-64, xmm0-7 in the 32-bit build.
+#if defined(__x86_64__)
+    static constexpr int vector_registers = 16;
+#else
+    static constexpr int vector_registers = 8;
+#endif
     // --- constants and casts -------------------------------------------------------------
     // Constants are made as constant_forms.hpp says: loaded in x86-64, formed in registers in
     // the 32-bit build.
@@ -183,7 +189,12 @@ struct isa {
     static VV_INLINE f32x4 odd_lanes_reversed(f32x4 a, f32x4 b) { return shuffle<_MM_SHUFFLE(1, 3, 1, 3)>(b, a); }
 
     // --- eight lanes ---------------------------------------------------------------------------
-    // Lanes 0-3 from lo, 4-7 from hi.
+    // pair(lo, hi): lanes 0-3 from lo, 4-7 from hi. load8_pair(lo, hi): the 8 bytes at lo in
+    // lanes 0-1 and those at hi in lanes 4-5, the other lanes cleared. broadcast_lanes<Lo, Hi>(v):
+    // lane Lo of v in lanes 0-3, lane Hi in lanes 4-7.
+    // settle(v), for an f32x4 or f32x8: v is formed at this point of the code, in registers, and
+    // the work that forms it stays before it. Between branches the compiler would otherwise sink
+    // pure arithmetic to its last use, past every later branch, and keep its operands live there.
 #if defined(VELVANE_TIER_AVX10)
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) {
         return {_mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1)};
@@ -221,6 +232,13 @@ struct isa {
     static VV_INLINE f32x8 loadu_pair(const void* p) { return {_mm256_loadu_ps(static_cast<const float*>(p))}; }
     static VV_INLINE f32x8 load_pair(const void* p) { return loadu_pair(p); }
     static VV_INLINE void store_pair(void* p, f32x8 v) { _mm256_storeu_ps(static_cast<float*>(p), v.v); }
+    static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.v)); }
+    // The second 8 bytes come in as a broadcast load and a blend: no shuffle, which would compete
+    // with the other lane moves of a kernel for the one shuffle unit.
+    static VV_INLINE f32x8 load8_pair(const void* lo, const void* hi) {
+        const __m256 h = _mm256_castpd_ps(_mm256_broadcast_sd(static_cast<const double*>(hi)));
+        return {_mm256_blend_ps(_mm256_zextps128_ps256(load8(lo)), h, 0x30)};
+    }
 #else
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) { return {lo, hi}; }
     static VV_INLINE f32x8 add(f32x8 a, f32x8 b) { return {add(a.low, b.low), add(a.high, b.high)}; }
@@ -255,7 +273,12 @@ struct isa {
         store(p, v.low);
         store(static_cast<uint8_t*>(p) + 16, v.high);
     }
+    static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.low), "+x"(v.high)); }
+    static VV_INLINE f32x8 load8_pair(const void* lo, const void* hi) { return {load8(lo), load8(hi)}; }
 #endif
+    template <int Lo, int Hi>
+    static VV_INLINE f32x8 broadcast_lanes(f32x4 v) { return pair(broadcast<Lo>(v), broadcast<Hi>(v)); }
+    static VV_INLINE void settle(f32x4& v) { __asm__ volatile("" : "+x"(v)); }
 
     // --- memory ---------------------------------------------------------------------------------
     static VV_INLINE f32x4 load(const void* p) { return _mm_load_ps(static_cast<const float*>(p)); }
