@@ -1,13 +1,19 @@
-// Span reads along one image row through the table slot, beside (1) a direct scalar loop of
-// single-sample reads of the reference model storing the same samples and (2) memcpy of the
-// same output bytes. Bytes are the samples stored (16 per sample). The ratios span / model and
-// span / memcpy are what the report quotes.
+// Span reads through their table slots, each case beside (1) the group loop over the same
+// positions: one call of the four-sample read of the same sampler, layout and tier per group of
+// four, storing into the same destination, and (2) memcpy of the same output bytes (16 per
+// sample), all in one run. Bytes per second are the samples stored.
+//
+// Run pinned to one core, interleaved and repeated, and read the ratios with span_ratios.py:
+//   taskset -c 3 build/x64/bench/bench_span_reads --benchmark_repetitions=5 \
+//     --benchmark_enable_random_interleaving=true --benchmark_out=spans.json \
+//     --benchmark_out_format=json && python3 bench/span_ratios.py spans.json
 #include <benchmark/benchmark.h>
 
 #include <immintrin.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "bench_support.hpp"
 #include "host/library.hpp"
@@ -18,52 +24,117 @@ using span_plain_fn = int (*)(const velvane::image_descriptor*, int32_t, uintptr
 using span_transposed_fn = int (*)(const velvane::image_descriptor*, int32_t, uintptr_t, float*, float*, float*,
                                    float*, __m128, __m128);
 
-constexpr int image_width = 1 << 15, image_height = 4;
 constexpr size_t max_samples = 1 << 14;
+// Sample counts: output in L1 (1024), in L2 (4096, 16384). The diagonal spans stop at 4096.
+constexpr int counts[] = {1024, 4096, 16384};
+constexpr int diagonal_count_limit = 4096;
 
-vvbench::bench_image& image() {
-    static auto* img = new vvbench::bench_image(image_width, image_height, 1, [](int x, int y, int) {
+// Rows wide enough for a step-3 span of the largest count to stay inside; 4 rows.
+vvbench::bench_image& row_image() {
+    static auto* img = new vvbench::bench_image(3 * int(max_samples) + 64, 4, 1, [](int x, int y, int) {
+        return velvane::pixel{float(x + 1), float(-y - 1)};
+    });
+    return *img;
+}
+
+// Square, so that a diagonal span of the largest count stays inside.
+vvbench::bench_image& square_image() {
+    constexpr int side = diagonal_count_limit + 32;
+    static auto* img = new vvbench::bench_image(side, side, 1, [](int x, int y, int) {
         return velvane::pixel{float(x + 1), float(-y - 1)};
     });
     return *img;
 }
 
 float* buffer(int k) {
-    static float* b[5] = {};
-    if (!b[k]) b[k] = static_cast<float*>(aligned_alloc(64, max_samples * 16));
+    static float* b[4] = {};
+    if (!b[k]) {
+        b[k] = static_cast<float*>(aligned_alloc(64, max_samples * 16));
+        std::memset(b[k], 0, max_samples * 16);
+    }
     return b[k];
 }
 
-// The span: origin (x0, y0), step (1, 0); x0 = 0.75 and y0 = 1.25 blend two columns and two rows
-// (bilinear), x0 = 0.5 and y0 = 1.5 copy pixels (nearest).
+// One span: its sampler, origin and step. A leftward step starts far enough right for every
+// sample of the largest count to stay inside; x0 = 8.75 and y0 = 1.25 give both bilinear
+// weights non-zero, x0 = 8.5 puts a nearest span on pixel centres.
 struct span_case {
+    const char* name;
     unsigned mode;
-    float x0, y0;
-};
-constexpr span_case bilinear_edge{0x12, 8.75f, 1.25f}, bilinear_border{0x11, 8.75f, 1.25f},
-    nearest_border{0x01, 8.5f, 1.5f};
+    float x0, y0, sx, sy;
+    bool square;  // the diagonal spans run on the square image
 
-void table_plain(benchmark::State& state, vvtest::tier tier, span_case c) {
-    vvbench::bench_image& img = image();
-    const auto read = reinterpret_cast<span_plain_fn>(
-        vvtest::loaded_library::get().entry(tier, vvtest::layout::plain, 513 + c.mode));
+    float origin_x(uintptr_t count) const { return sx < 0 ? x0 - sx * float(count + 3) : x0; }
+};
+
+constexpr unsigned linear_border = 0x11, linear_edge = 0x12, nearest_border = 0x01;
+constexpr span_case cases[] = {
+    {"bilinear_row_step1", linear_edge, 8.75f, 1.25f, 1.0f, 0.0f, false},
+    {"bilinear_row_step-1", linear_edge, 8.75f, 1.25f, -1.0f, 0.0f, false},
+    {"bilinear_row_step2", linear_edge, 8.75f, 1.25f, 2.0f, 0.0f, false},
+    {"bilinear_row_step-2", linear_edge, 8.75f, 1.25f, -2.0f, 0.0f, false},
+    {"bilinear_row_step3", linear_edge, 8.75f, 1.25f, 3.0f, 0.0f, false},
+    {"bilinear_border_row_step1", linear_border, 8.75f, 1.25f, 1.0f, 0.0f, false},
+    {"bilinear_row_step1_copy", linear_edge, 8.5f, 1.5f, 1.0f, 0.0f, false},
+    {"bilinear_stepped", linear_edge, 8.75f, 8.25f, 1.0f, 1.0f, true},
+    {"bilinear_point", linear_edge, 8.75f, 1.25f, 0.0f, 0.0f, false},
+    {"nearest_unit_step", nearest_border, 8.5f, 1.5f, 1.0f, 0.0f, false},
+};
+
+vvbench::bench_image& image_of(const span_case& c) { return c.square ? square_image() : row_image(); }
+
+
+void span_read(benchmark::State& state, vvtest::tier tier, vvtest::layout l, span_case c) {
+    vvbench::bench_image& img = image_of(c);
     const uintptr_t count = uintptr_t(state.range(0));
-    const __m128 origin = _mm_setr_ps(c.x0, c.y0, 0, 0), step = _mm_setr_ps(1, 0, 0, 0);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(read(&img.descriptor, 0, count, buffer(0), origin, step));
-        benchmark::ClobberMemory();
+    const __m128 origin = _mm_setr_ps(c.origin_x(count), c.y0, 0, 0), step = _mm_setr_ps(c.sx, c.sy, 0, 0);
+    const vvtest::loaded_library& lib = vvtest::loaded_library::get();
+    if (l == vvtest::layout::plain) {
+        const auto read =
+            reinterpret_cast<span_plain_fn>(lib.entry(tier, l, velvane::plain_entry::read_array_2d_ff + c.mode));
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, buffer(0), origin, step));
+            benchmark::ClobberMemory();
+        }
+    } else {
+        const auto read = reinterpret_cast<span_transposed_fn>(
+            lib.entry(tier, l, velvane::transposed_entry::read_array_2d_ff + c.mode));
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(
+                read(&img.descriptor, 0, count, buffer(0), buffer(1), buffer(2), buffer(3), origin, step));
+            benchmark::ClobberMemory();
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(count) * 16);
 }
 
-void table_transposed(benchmark::State& state, vvtest::tier tier, span_case c) {
-    vvbench::bench_image& img = image();
-    const auto read = reinterpret_cast<span_transposed_fn>(
-        vvtest::loaded_library::get().entry(tier, vvtest::layout::transposed, 2563 + c.mode));
+// The group loop over the same positions: per group, x = x0 + sx * k and y = y0 + sy * k with
+// k = float(i) + 4g, one call of the four-sample read, its results stored as the group.
+void group_loop(benchmark::State& state, vvtest::tier tier, vvtest::layout l, span_case c) {
+    vvbench::bench_image& img = image_of(c);
     const uintptr_t count = uintptr_t(state.range(0));
-    const __m128 origin = _mm_setr_ps(c.x0, c.y0, 0, 0), step = _mm_setr_ps(1, 0, 0, 0);
+    const uintptr_t groups = (count + 3) / 4;
+    const bool avx = tier == vvtest::tier::avx10;
+    const unsigned block = l == vvtest::layout::plain ? velvane::plain_entry::read4_2d_ff
+                                                       : velvane::transposed_entry::read4_2d_ff;
+    const velvane::table_entry read4 = vvtest::loaded_library::get().entry(tier, l, block + c.mode);
+    const __m128 x0 = _mm_set1_ps(c.origin_x(count)), y0 = _mm_set1_ps(c.y0);
+    const __m128 sx = _mm_set1_ps(c.sx), sy = _mm_set1_ps(c.sy), four = _mm_set1_ps(4.0f);
+    alignas(32) float coords[12] = {};
+    alignas(32) float result[16];
     for (auto _ : state) {
-        benchmark::DoNotOptimize(read(&img.descriptor, 0, count, buffer(1), buffer(2), buffer(3), buffer(4), origin, step));
+        __m128 k = _mm_setr_ps(0, 1, 2, 3);
+        for (uintptr_t g = 0; g < groups; ++g) {
+            _mm_store_ps(coords, _mm_add_ps(x0, _mm_mul_ps(sx, k)));
+            _mm_store_ps(coords + 4, _mm_add_ps(y0, _mm_mul_ps(sy, k)));
+            if (l == vvtest::layout::plain) {
+                vvbench::call_read4(read4, avx, &img.descriptor, coords, buffer(0) + 16 * g);
+            } else {
+                vvbench::call_read4(read4, avx, &img.descriptor, coords, result);
+                for (int ch = 0; ch < 4; ++ch) _mm_store_ps(buffer(ch) + 4 * g, _mm_load_ps(result + 4 * ch));
+            }
+            k = _mm_add_ps(k, four);
+        }
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(count) * 16);
@@ -71,12 +142,13 @@ void table_transposed(benchmark::State& state, vvtest::tier tier, span_case c) {
 
 // The same samples from a scalar loop of single-sample reads of the reference model.
 void model_loop(benchmark::State& state, span_case c) {
-    vvbench::bench_image& img = image();
+    vvbench::bench_image& img = image_of(c);
     const uintptr_t count = uintptr_t(state.range(0));
+    const float x0 = c.origin_x(count);
     float* out = buffer(0);
     for (auto _ : state) {
         for (uintptr_t j = 0; j < count; ++j) {
-            const ref::result r = ref::read_2d_ff(img.model, c.mode, c.x0 + float(j), c.y0);
+            const ref::result r = ref::read_2d_ff(img.model, c.mode, x0 + c.sx * float(j), c.y0 + c.sy * float(j));
             std::memcpy(out + 4 * j, r.value.lane, 16);
         }
         img.model.clear_log();  // the model records its fetches; keep the record from growing
@@ -88,7 +160,6 @@ void model_loop(benchmark::State& state, span_case c) {
 void copy_bytes(benchmark::State& state) {
     const uintptr_t count = uintptr_t(state.range(0));
     float* from = buffer(1);
-    std::memset(from, 0, count * 16);
     for (auto _ : state) {
         std::memcpy(buffer(0), from, count * 16);
         benchmark::ClobberMemory();
@@ -96,17 +167,31 @@ void copy_bytes(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(count) * 16);
 }
 
-#define VV_SPAN_BENCH(name, c)                                                                            \
-    BENCHMARK_CAPTURE(table_plain, name##_SSE3, vvtest::tier::sse3, c)->Arg(1024)->Arg(16384);            \
-    BENCHMARK_CAPTURE(table_plain, name##_SSE41, vvtest::tier::sse41, c)->Arg(1024)->Arg(16384);          \
-    BENCHMARK_CAPTURE(table_plain, name##_AVX10, vvtest::tier::avx10, c)->Arg(1024)->Arg(16384);          \
-    BENCHMARK_CAPTURE(table_transposed, name##_SSE41, vvtest::tier::sse41, c)->Arg(1024)->Arg(16384);     \
-    BENCHMARK_CAPTURE(model_loop, name, c)->Arg(1024)->Arg(16384);
-
-VV_SPAN_BENCH(bilinear_clamp_edge_row, bilinear_edge)
-VV_SPAN_BENCH(bilinear_clamp_row, bilinear_border)
-VV_SPAN_BENCH(nearest_clamp_row, nearest_border)
-BENCHMARK(copy_bytes)->Arg(1024)->Arg(16384);
+// Names: span/<case>/<tier>/<layout>/<count>, group_loop/<case>/<tier>/<layout>/<count>,
+// model/<case>/<count>, memcpy/<count>.
+const bool registered = [] {
+    for (vvtest::tier t : {vvtest::tier::sse3, vvtest::tier::sse41, vvtest::tier::avx10})
+        for (vvtest::layout l : {vvtest::layout::plain, vvtest::layout::transposed})
+            for (const span_case& c : cases) {
+                const std::string tail = std::string(c.name) + "/" + vvtest::tier_tag(t) + "/" + vvtest::layout_name(l);
+                auto* a = benchmark::RegisterBenchmark(("span/" + tail).c_str(), span_read, t, l, c);
+                auto* b = benchmark::RegisterBenchmark(("group_loop/" + tail).c_str(), group_loop, t, l, c);
+                for (int n : counts) {
+                    if (c.square && n > diagonal_count_limit) continue;
+                    a->Arg(n);
+                    b->Arg(n);
+                }
+            }
+    for (const span_case& c : cases) {
+        if (std::strcmp(c.name, "bilinear_row_step1") && std::strcmp(c.name, "bilinear_border_row_step1") &&
+            std::strcmp(c.name, "nearest_unit_step"))
+            continue;
+        benchmark::RegisterBenchmark((std::string("model/") + c.name).c_str(), model_loop, c)->Arg(counts[0]);
+    }
+    auto* m = benchmark::RegisterBenchmark("memcpy", copy_bytes);
+    for (int n : counts) m->Arg(n);
+    return true;
+}();
 
 }  // namespace
 

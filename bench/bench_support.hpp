@@ -2,9 +2,12 @@
 // blocks, the reference model's copy of the same pixels, and a repeatable stream of positions.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <velvane/velvane.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "host/library.hpp"
@@ -52,6 +55,28 @@ inline bench_image& volume() {
         return velvane::pixel{float(x + 100 * y + 10000 * z), -float(x + y)};
     });
     return *instance;
+}
+
+// The span benchmarks' pixels: R = x + 1, G = -(y + 1), distinct along every row and column.
+inline velvane::pixel span_pixel(int x, int y, int) { return velvane::pixel{float(x + 1), float(-y - 1)}; }
+
+// Destination array k (0 to 4: the plain array, then R, G, B, A) of the span benchmarks: 64-byte
+// aligned, made on first use with room for `bytes`; every later call must ask for no more.
+inline float* span_buffer(int k, size_t bytes) {
+    static float* b[5] = {};
+    if (!b[k]) b[k] = static_cast<float*>(aligned_alloc(64, bytes));
+    return b[k];
+}
+
+// The reference of the span benchmarks: memcpy of `count` samples' bytes (16 each) from `from`
+// to `to`, per iteration of a benchmark state.
+template <class State>
+void copy_sample_bytes(State& state, float* to, float* from, uintptr_t count) {
+    std::memset(from, 0, count * 16);
+    for (auto _ : state) {
+        std::memcpy(to, from, count * 16);
+        benchmark::ClobberMemory();
+    }
 }
 
 // Positions cycle through this many entries, in an order the branch predictor cannot learn

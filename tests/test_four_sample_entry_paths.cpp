@@ -346,7 +346,7 @@ TEST(FourSampleEntryPaths, TwoDimensionalReadsReturnInRegisters) {
 }
 
 // Enabled once the plain 3D reads no longer assemble their samples on the stack.
-TEST(FourSampleEntryPaths, DISABLED_ThreeDimensionalReadsReturnInRegisters) {
+TEST(FourSampleEntryPaths, ThreeDimensionalReadsReturnInRegisters) {
     check_entry_paths({"__read4_3d_", velvane::plain_entry::read4_3d_ff, velvane::transposed_entry::read4_3d_ff});
 }
 

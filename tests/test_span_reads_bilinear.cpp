@@ -210,6 +210,27 @@ TEST(BilinearSpans, PassesStopAtTheImageEdge) {
         expect_everywhere(counting_image(15, 3, p), spans);
 }
 
+// Row passes whose inner stretch ends on the image's last pixel in memory (rightward along the
+// last rows, the image flush against the guard page after it) or on its first (leftward along
+// the first rows, the guard page before it), at every alignment of the stretch's end against
+// the runs of steps 1 and 2 and for even and odd numbers of inner groups: the runs, the carried
+// pixel and the channel blocks read nothing beyond the image, and the values are the model's.
+TEST(BilinearSpans, RowRunsStopAtTheImagesFirstAndLastPixel) {
+    const int w = 15, h = 3;
+    std::vector<span_call> last_rows, first_rows;
+    for (int o = 0; o < 8; ++o)
+        for (float fx : {0.5f, 0.75f})
+            for (float q : {1.0f, 2.0f})
+                for (int count = 1; count <= 16; ++count) {
+                    for (float fy : {0.5f, 0.75f, 0.25f}) {
+                        last_rows.push_back(span_call(fx + float(o), float(h - 1) + fy, q, 0.0f, 0, count));
+                        first_rows.push_back(span_call(fx + float(o + 8), fy, -q, 0.0f, 0, count));
+                    }
+                }
+    expect_everywhere(counting_image(w, h, vvtest::placement::flush_back), last_rows);
+    expect_everywhere(counting_image(w, h, vvtest::placement::flush_front), first_rows);
+}
+
 // A fractional row span whose groups all sit on pixel centres (a step too small to move them)
 // takes the left pixels unblended on rightward one-row runs under clamp to edge; the clamp-to-
 // border runs and leftward runs blend, which turns a -0.0 channel into +0.0 (p + 0 * (q - p)).

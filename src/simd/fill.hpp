@@ -27,9 +27,16 @@ VV_FILL_ATTRS void fill_pattern4(void* p, const void* pattern, uintptr_t bytes) 
 
 #if defined(VELVANE_TIER_SSE3)
 namespace detail {
-// 16 bytes of `v` per store, then the tail byte by byte from `v`'s own bytes.
+// Four 16-byte stores of `v` per step while 64 bytes remain, then one per 16 bytes, then the
+// tail byte by byte from `v`'s own bytes.
 inline __attribute__((always_inline)) void fill16(uint8_t* p, uintptr_t bytes, __m128i v) {
     uintptr_t i = 0;
+    for (; bytes - i >= 64; i += 64) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 32), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 48), v);
+    }
     for (; bytes - i >= 16; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
     alignas(16) uint8_t tail[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(tail), v);

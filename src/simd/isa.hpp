@@ -37,6 +37,12 @@ struct f32x8 {
 #endif
 
 struct isa {
+    // Vector registers the build has: xmm0-15 in x86-64, xmm0-7 in the 32-bit build.
+#if defined(__x86_64__)
+    static constexpr int vector_registers = 16;
+#else
+    static constexpr int vector_registers = 8;
+#endif
     // --- constants and casts -------------------------------------------------------------
     // Constants are made as constant_forms.hpp says: loaded in x86-64, formed in registers in
     // the 32-bit build.
@@ -185,9 +191,20 @@ struct isa {
     // 64-bit halves: (a0, a1, b0, b1) and (a2, a3, b2, b3); bits are moved, never computed.
     static VV_INLINE f32x4 low_halves(f32x4 a, f32x4 b) { return _mm_movelh_ps(a, b); }
     static VV_INLINE f32x4 high_halves(f32x4 a, f32x4 b) { return _mm_movehl_ps(b, a); }
+    // (a2, a3, b0, b1): the upper half of a, then the lower half of b.
+    static VV_INLINE f32x4 straddle(f32x4 a, f32x4 b) { return shuffle<_MM_SHUFFLE(1, 0, 3, 2)>(a, b); }
+    // The even and the odd floats of a:b in reverse order, (b2, b0, a2, a0) and (b3, b1, a3, a1):
+    // the R and the G values of four pixels given as two pixel pairs, the last pixel first.
+    static VV_INLINE f32x4 even_lanes_reversed(f32x4 a, f32x4 b) { return shuffle<_MM_SHUFFLE(0, 2, 0, 2)>(b, a); }
+    static VV_INLINE f32x4 odd_lanes_reversed(f32x4 a, f32x4 b) { return shuffle<_MM_SHUFFLE(1, 3, 1, 3)>(b, a); }
 
     // --- eight lanes ---------------------------------------------------------------------------
-    // Lanes 0-3 from lo, 4-7 from hi.
+    // pair(lo, hi): lanes 0-3 from lo, 4-7 from hi. load8_pair(lo, hi): the 8 bytes at lo in
+    // lanes 0-1 and those at hi in lanes 4-5, the other lanes cleared. broadcast_lanes<Lo, Hi>(v):
+    // lane Lo of v in lanes 0-3, lane Hi in lanes 4-7.
+    // settle(v), for an f32x4 or f32x8: v is formed at this point of the code, in registers, and
+    // the work that forms it stays before it. Between branches the compiler would otherwise sink
+    // pure arithmetic to its last use, past every later branch, and keep its operands live there.
 #if defined(VELVANE_TIER_AVX10)
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) {
         return {_mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1)};
@@ -195,12 +212,83 @@ struct isa {
     static VV_INLINE f32x8 add(f32x8 a, f32x8 b) { return {_mm256_add_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {_mm256_or_ps(a.v, b.v)}; }
+    // Within each four-lane half, as the four-lane operations of the same names.
+    static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
+        return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 1, 0))};
+    }
+    static VV_INLINE f32x8 high_halves(f32x8 a, f32x8 b) {
+        return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 2, 3, 2))};
+    }
+    static VV_INLINE f32x8 straddle(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 3, 2))}; }
+    // Four-lane halves across the pair: (a.lo | b.lo), (a.hi | b.hi), (a.hi | b.lo).
+    static VV_INLINE f32x8 pair_lows(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x20)}; }
+    static VV_INLINE f32x8 pair_highs(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x31)}; }
+    static VV_INLINE f32x8 pair_high_low(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x21)}; }
+    // 64-bit halves picked within each four-lane half: the low half (a.h[I0], b.h[I1]), the high
+    // half (a.h[I2], b.h[I3]), h[0] and h[1] being the lower and upper 8 bytes of that half.
+    template <int I0, int I1, int I2, int I3>
+    static VV_INLINE f32x8 pick_halves(f32x8 a, f32x8 b) {
+        return {_mm256_castpd_ps(_mm256_shuffle_pd(_mm256_castps_pd(a.v), _mm256_castps_pd(b.v),
+                                                   I0 | I1 << 1 | I2 << 2 | I3 << 3))};
+    }
+    // The 16 bytes at p in both halves, loaded once.
+    static VV_INLINE f32x8 broadcast_pair(const void* p) {
+        return {_mm256_broadcast_ps(static_cast<const __m128*>(p))};
+    }
+    // Whether the pair is one register, so that moving a half across costs an instruction.
+    static constexpr bool pair_is_one_register = true;
+    // 32 bytes: at any address (loadu_pair); at a 16-byte aligned one (load_pair, store_pair).
+    static VV_INLINE f32x8 loadu_pair(const void* p) { return {_mm256_loadu_ps(static_cast<const float*>(p))}; }
+    static VV_INLINE f32x8 load_pair(const void* p) { return loadu_pair(p); }
+    static VV_INLINE void store_pair(void* p, f32x8 v) { _mm256_storeu_ps(static_cast<float*>(p), v.v); }
+    static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.v)); }
+    // The second 8 bytes come in as a broadcast load and a blend: no shuffle, which would compete
+    // with the other lane moves of a kernel for the one shuffle unit.
+    static VV_INLINE f32x8 load8_pair(const void* lo, const void* hi) {
+        const __m256 h = _mm256_castpd_ps(_mm256_broadcast_sd(static_cast<const double*>(hi)));
+        return {_mm256_blend_ps(_mm256_zextps128_ps256(load8(lo)), h, 0x30)};
+    }
 #else
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) { return {lo, hi}; }
     static VV_INLINE f32x8 add(f32x8 a, f32x8 b) { return {add(a.low, b.low), add(a.high, b.high)}; }
     static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {sub(a.low, b.low), sub(a.high, b.high)}; }
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {mul(a.low, b.low), mul(a.high, b.high)}; }
+    static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {or_(a.low, b.low), or_(a.high, b.high)}; }
+    static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
+        return {low_halves(a.low, b.low), low_halves(a.high, b.high)};
+    }
+    static VV_INLINE f32x8 high_halves(f32x8 a, f32x8 b) {
+        return {high_halves(a.low, b.low), high_halves(a.high, b.high)};
+    }
+    static VV_INLINE f32x8 straddle(f32x8 a, f32x8 b) { return {straddle(a.low, b.low), straddle(a.high, b.high)}; }
+    static VV_INLINE f32x8 pair_lows(f32x8 a, f32x8 b) { return {a.low, b.low}; }
+    static VV_INLINE f32x8 pair_highs(f32x8 a, f32x8 b) { return {a.high, b.high}; }
+    static VV_INLINE f32x8 pair_high_low(f32x8 a, f32x8 b) { return {a.high, b.low}; }
+    template <int I0, int I1, int I2, int I3>
+    static VV_INLINE f32x8 pick_halves(f32x8 a, f32x8 b) {
+        return {shuffle<(I0 ? 0x0E : 0x04) | (I1 ? 0xE0 : 0x40)>(a.low, b.low),
+                shuffle<(I2 ? 0x0E : 0x04) | (I3 ? 0xE0 : 0x40)>(a.high, b.high)};
+    }
+    static VV_INLINE f32x8 broadcast_pair(const void* p) {
+        const f32x4 v = loadu(p);
+        return {v, v};
+    }
+    static constexpr bool pair_is_one_register = false;
+    static VV_INLINE f32x8 loadu_pair(const void* p) {
+        return {loadu(p), loadu(static_cast<const uint8_t*>(p) + 16)};
+    }
+    static VV_INLINE f32x8 load_pair(const void* p) { return {load(p), load(static_cast<const uint8_t*>(p) + 16)}; }
+    static VV_INLINE void store_pair(void* p, f32x8 v) {
+        store(p, v.low);
+        store(static_cast<uint8_t*>(p) + 16, v.high);
+    }
+    static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.low), "+x"(v.high)); }
+    static VV_INLINE f32x8 load8_pair(const void* lo, const void* hi) { return {load8(lo), load8(hi)}; }
 #endif
+    template <int Lo, int Hi>
+    static VV_INLINE f32x8 broadcast_lanes(f32x4 v) { return pair(broadcast<Lo>(v), broadcast<Hi>(v)); }
+    static VV_INLINE void settle(f32x4& v) { __asm__ volatile("" : "+x"(v)); }
 
     // --- memory ---------------------------------------------------------------------------------
     static VV_INLINE f32x4 load(const void* p) { return _mm_load_ps(static_cast<const float*>(p)); }
@@ -218,6 +306,13 @@ struct isa {
         return _mm_loadh_pi(v, static_cast<const __m64*>(p));
     }
     static VV_INLINE void store_i(void* p, i32x4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+    // The four lanes as integers through memory: one 16-byte store and four 4-byte loads, which
+    // the compiler may not fold back into vector-to-integer lane moves (the narrow path on these
+    // cores when a group needs sixteen lanes).
+    static VV_INLINE void spill_lanes(int32_t (&out)[4], i32x4 v) {
+        store_i(out, v);
+        __asm__("" : "+m"(out));
+    }
     // Lanes 2-3 as one 8-byte store.
     static VV_INLINE void store8_high(void* p, f32x4 v) { _mm_storeh_pi(static_cast<__m64*>(p), v); }
     // 4 bytes into lane 0, lanes 1-3 cleared.
@@ -265,6 +360,11 @@ struct isa {
     static VV_INLINE i32x4 max_i(i32x4 a, i32x4 b) { return select_i(gt_i(a, b), b, a); }
     // max(v, 0) without a compare: keep v where its sign bit is clear.
     static VV_INLINE i32x4 max0_i(i32x4 v) { return andnot_i(sign_mask_i(v), v); }
+    // (a1, a2, a3, b0): a moved down one lane, b's lane 0 entering lane 3.
+    static VV_INLINE f32x4 shift_in(f32x4 a, f32x4 b) {
+        const f32x4 t = shuffle<_MM_SHUFFLE(0, 0, 3, 3)>(a, b);  // (a3, a3, b0, b0)
+        return shuffle<_MM_SHUFFLE(2, 0, 2, 1)>(a, t);
+    }
     // Low 32 bits of each lane's product: the unsigned 32 x 32 -> 64-bit multiply on lanes 0
     // and 2, then on lanes 1 and 3 (the low words do not depend on the signs).
     static VV_INLINE i32x4 mul_lo_i(i32x4 a, i32x4 b) {
@@ -281,6 +381,7 @@ struct isa {
     static VV_INLINE i32x4 max_i(i32x4 a, i32x4 b) { return _mm_max_epi32(a, b); }
     static VV_INLINE i32x4 max0_i(i32x4 v) { return _mm_max_epi32(v, zero_i()); }
     static VV_INLINE i32x4 mul_lo_i(i32x4 a, i32x4 b) { return _mm_mullo_epi32(a, b); }
+    static VV_INLINE f32x4 shift_in(f32x4 a, f32x4 b) { return as_f(_mm_alignr_epi8(as_i(b), as_i(a), 4)); }
 #endif
 };
 

@@ -25,12 +25,19 @@ VV_INLINE lane_offsets offsets_of(i32x4 x, i32x4 y, uintptr_t row_pitch) {
              one(isa::lane<2>(x), isa::lane<2>(y)), one(isa::lane<3>(x), isa::lane<3>(y))}};
 }
 
-// 8 x_i of each lane, x_i sign-extended.
-VV_INLINE lane_offsets column_offsets(i32x4 x) {
+// Each lane as an unsigned 32-bit offset, zero-extended: x86-64 moves two lanes at a time into
+// an integer register and splits them; the 32-bit build goes through memory. Either way four
+// lanes cost fewer vector-to-integer moves than one per lane, which a group of sixteen corner
+// offsets would otherwise queue up on.
+VV_INLINE lane_offsets unsigned_offsets(i32x4 v) {
+#if defined(__x86_64__)
+    const uint64_t lo = uint64_t(_mm_cvtsi128_si64(v)), hi = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+    return {{uintptr_t(uint32_t(lo)), uintptr_t(lo >> 32), uintptr_t(uint32_t(hi)), uintptr_t(hi >> 32)}};
+#else
     alignas(16) int32_t i[4];
-    isa::store_i(i, x);
-    return {{uintptr_t(intptr_t(i[0]) * 8), uintptr_t(intptr_t(i[1]) * 8), uintptr_t(intptr_t(i[2]) * 8),
-             uintptr_t(intptr_t(i[3]) * 8)}};
+    isa::spill_lanes(i, v);
+    return {{uintptr_t(uint32_t(i[0])), uintptr_t(uint32_t(i[1])), uintptr_t(uint32_t(i[2])), uintptr_t(uint32_t(i[3]))}};
+#endif
 }
 
 // Each lane's index as an unsigned 32-bit number. An address row + 8 index then needs no
@@ -59,13 +66,8 @@ VV_INLINE addrx4 add_base(addrx4 a, const void* base) {
     const i32x4 b = _mm_set1_epi64x(int64_t(uintptr_t(base)));
     return {_mm_add_epi64(a.lo, b), _mm_add_epi64(a.hi, b)};
 }
-// a + b lane by lane, as four scalars.
-VV_INLINE lane_offsets lane_sum(addrx4 a, addrx4 b) {
-    lane_offsets r;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[0]), _mm_add_epi64(a.lo, b.lo));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[2]), _mm_add_epi64(a.hi, b.hi));
-    return r;
-}
+// a + b lane by lane, kept in vector registers.
+VV_INLINE addrx4 add_lanes(addrx4 a, addrx4 b) { return {_mm_add_epi64(a.lo, b.lo), _mm_add_epi64(a.hi, b.hi)}; }
 // The lanes of a as four scalars.
 VV_INLINE lane_offsets lanes_of(addrx4 a) {
     return {{uintptr_t(_mm_cvtsi128_si64(a.lo)), uintptr_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(a.lo, a.lo))),
@@ -82,12 +84,8 @@ VV_INLINE addrx4 scale_index(i32x4 index, i32x4 pitch) { return {isa::mul_lo_i(i
 VV_INLINE addrx4 add_base(addrx4 a, const void* base) {
     return {isa::add_i(a.v, isa::splat_i(int32_t(uintptr_t(base))))};
 }
-// a + b lane by lane, as four scalars.
-VV_INLINE lane_offsets lane_sum(addrx4 a, addrx4 b) {
-    lane_offsets r;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(&r.at[0]), isa::add_i(a.v, b.v));
-    return r;
-}
+// a + b lane by lane, kept in vector registers.
+VV_INLINE addrx4 add_lanes(addrx4 a, addrx4 b) { return {isa::add_i(a.v, b.v)}; }
 // The lanes of a as four scalars.
 VV_INLINE lane_offsets lanes_of(addrx4 a) {
     return {{uintptr_t(isa::lane<0>(a.v)), uintptr_t(isa::lane<1>(a.v)), uintptr_t(isa::lane<2>(a.v)),

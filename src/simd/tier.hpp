@@ -18,3 +18,17 @@
 
 #define VV_INLINE inline __attribute__((always_inline))
 #define VV_INLINE_LAMBDA __attribute__((always_inline))
+
+namespace velvane::VELVANE_TIER_NS {
+
+// The tier as a value, for the few rules that the tiers do not share.
+enum class tier_name { sse3, sse41, avx10 };
+#if defined(VELVANE_TIER_SSE3)
+inline constexpr tier_name this_tier = tier_name::sse3;
+#elif defined(VELVANE_TIER_SSE41)
+inline constexpr tier_name this_tier = tier_name::sse41;
+#else
+inline constexpr tier_name this_tier = tier_name::avx10;
+#endif
+
+}  // namespace velvane::VELVANE_TIER_NS

@@ -1,81 +1,197 @@
 // The two bilinear span cases that compute every sample's x weight from its own float position,
 // as the four-sample read does:
 // - the general span: every group in place, all four corners of every lane, always blended;
-//   under clamp to border wholly outside groups at either end are zeros without a read;
+//   under clamp to border wholly outside groups at either end are zeros without a read, and
+//   only the groups with a corner outside test their corners;
 // - the fractional row span: step (dx, 0) with dx not a usable whole number and both origin rows
 //   inside the image: inner groups from one or two fixed rows, groups at the edges through the
-//   four-sample read (under clamp to border, groups wholly beyond an edge are zeros).
+//   four-sample read (under clamp to border, groups wholly beyond the entry edge are zeros).
+// Both recompute each group's positions from its float indices and work on four lanes at once.
+// An inner group gathers its corners as pixel pairs (two lanes' pixels per vector, one 8-byte
+// load each) and blends them there with the lanes' weights paired the same way. No sample has a
+// branch of its own: one test per group only picks how the corner offsets reach the loads.
 #pragma once
 
 #include "access/filter_axis.hpp"
+#include "simd/lane_address.hpp"
 #include "span/read_span_bilinear_setup.hpp"
+#include "span/span_walk.hpp"
 #include "wide/read4_2d.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
 namespace bilinear_general {
 
-// Four corners per lane, each already a sample: [corner][lane], corners top-left, top-right,
-// bottom-left, bottom-right.
-struct group_corners {
-    f32x4 c[4][4];
+using I = isa;
+
+// Four lanes' values as two pixel pairs: lanes 0-1 in lo, lanes 2-3 in hi, each lane two floats
+// (R, G of a pixel, or a weight twice).
+struct lane_pairs {
+    f32x4 lo, hi;
 };
 
-// top = lerp(tl, tr, tx), bottom = lerp(bl, br, tx), lerp(top, bottom, ty) per lane, in the
-// layout's form (the transposed form blends channel vectors lane by lane, the same operations).
-template <pixel_layout L>
-VV_INLINE four_samples blend_group(const group_corners& k, f32x4 tx, f32x4 ty) {
-    if constexpr (L == pixel_layout::transposed) {
-        four_samples c[4];
-        for (int j = 0; j < 4; ++j) c[j] = from_samples<L>(k.c[j][0], k.c[j][1], k.c[j][2], k.c[j][3]);
-        four_samples out;
-        for (int ch = 0; ch < 4; ++ch)
-            out.v[ch] = lerp(lerp(c[0].v[ch], c[1].v[ch], tx), lerp(c[2].v[ch], c[3].v[ch], tx), ty);
-        return out;
-    } else {
-        four_samples out;
-        for (int i = 0; i < 4; ++i) {
-            const f32x4 wx = isa::broadcast_at(tx, i), wy = isa::broadcast_at(ty, i);
-            out.v[i] = lerp(lerp(k.c[0][i], k.c[1][i], wx), lerp(k.c[2][i], k.c[3][i], wx), wy);
-        }
-        return out;
-    }
+VV_INLINE lane_pairs lerp(const lane_pairs& p, const lane_pairs& q, const lane_pairs& t) {
+    return {velvane::VELVANE_TIER_NS::lerp(p.lo, q.lo, t.lo), velvane::VELVANE_TIER_NS::lerp(p.hi, q.hi, t.hi)};
 }
 
-// The x and y corners of a group's four lanes.
+// Each lane's weight, twice: the weights of a pixel pair's two floats.
+VV_INLINE lane_pairs paired_weights(f32x4 t) { return {I::interleave_lo(t, t), I::interleave_hi(t, t)}; }
+
+// Row addresses and columns of four lanes. Every index is known to lie in the image (so not
+// negative): it is taken unsigned, which costs no sign extension. The lanes go through memory
+// (one store and four loads per vector), the cheap way to sixteen lane indices.
+struct lane_rows {
+    const uint8_t* at[4];
+};
+
+VV_INLINE lane_rows rows_of(const uint8_t* base, uintptr_t pitch, i32x4 y) {
+    alignas(16) int32_t r[4];
+    I::spill_lanes(r, y);
+    const auto row = [&](int k) VV_INLINE_LAMBDA { return base + uintptr_t(uint32_t(r[k])) * pitch; };
+    return {{row(0), row(1), row(2), row(3)}};
+}
+
+// The same row for every lane.
+VV_INLINE lane_rows one_row(const uint8_t* row) { return {{row, row, row, row}}; }
+
+struct lane_columns {
+    alignas(16) int32_t at[4];
+};
+
+VV_INLINE lane_columns columns_of(i32x4 x) {
+    lane_columns c;
+    I::spill_lanes(c.at, x);
+    return c;
+}
+
+VV_INLINE lane_pairs pixels_at(const lane_rows& rows, const lane_columns& x) {
+    const auto at = [&](int k) VV_INLINE_LAMBDA { return rows.at[k] + uintptr_t(uint32_t(x.at[k])) * 8u; };
+    return {I::low_halves(I::load8(at(0)), I::load8(at(1))), I::low_halves(I::load8(at(2)), I::load8(at(3)))};
+}
+
+// The x blend of one row's corners (columns c0 and c1 of each lane), or the left pixels alone.
+VV_INLINE lane_pairs row_blend(const lane_rows& rows, const lane_columns& c0, const lane_columns& c1,
+                               const lane_pairs& tx, bool blend) {
+    const lane_pairs left = pixels_at(rows, c0);
+    return blend ? lerp(left, pixels_at(rows, c1), tx) : left;
+}
+
+// Four samples from their blended pixel pairs: B is 0.0 and A 1.0, which is what blending the
+// widened pixels' 0.0 and 1.0 with finite weights gives.
+template <pixel_layout L>
+VV_INLINE four_samples samples_of(const lane_pairs& v) {
+    if constexpr (L == pixel_layout::plain) return widen_pairs(v.lo, v.hi);
+    else return from_channels<L>(split_channels(v.lo, v.hi), I::splat(1.0f));
+}
+
+// The x and y corners of a group's four lanes, after the address mode's fix-up.
 struct group_axes {
     axis_corners x, y;
 };
 
-// The sixteen corners of a group. Masked: a corner with a negative index is (0, 0, 0, 0) and
-// is not read.
-template <bool Masked>
-VV_INLINE group_corners load_corners(const image_descriptor* d, const group_axes& a) {
-    alignas(16) int32_t x0[4], x1[4], y0[4], y1[4];
-    isa::store_i(x0, a.x.i0);
-    isa::store_i(x1, a.x.i1);
-    isa::store_i(y0, a.y.i0);
-    isa::store_i(y1, a.y.i1);
-    auto corner = [&](int32_t x, int32_t y) {
-        if (Masked && (x < 0 || y < 0)) return border_colour();
-        return widen_pixel(pixel_pointer(d, pixel_offset(d, x, y)));
-    };
-    group_corners k;
-    for (int i = 0; i < 4; ++i) {
-        k.c[0][i] = corner(x0[i], y0[i]);
-        k.c[1][i] = corner(x1[i], y0[i]);
-        k.c[2][i] = corner(x0[i], y1[i]);
-        k.c[3][i] = corner(x1[i], y1[i]);
+// The pixels at byte offsets o of `from`, one 8-byte load each.
+VV_INLINE lane_pairs pairs_at(const uint8_t* from, const lane_offsets& o) {
+    return {I::low_halves(I::load8(from + o.at[0]), I::load8(from + o.at[1])),
+            I::low_halves(I::load8(from + o.at[2]), I::load8(from + o.at[3]))};
+}
+
+// Every lane's corners are neighbours (i1 = i0 + 1) on an axis.
+VV_INLINE bool neighbours(i32x4 i0, i32x4 i1) {
+    return I::sign_bits_i(I::eq_i(I::sub_i(i1, i0), I::splat_i(1))) == 0xF;
+}
+
+// Where a group's corners lie. Images whose every pixel offset fits 32 bits (every image in the
+// 32-bit build) form the sixteen offsets in vector lanes, 8 x + y * row_pitch; larger ones
+// form one row address per lane and row with the whole pitch.
+template <bool Offsets32>
+struct corner_gather;
+
+template <>
+struct corner_gather<true> {
+    const uint8_t* base;
+    i32x4 pitch;
+    uintptr_t row_bytes;  // the same pitch as a scalar
+
+    // Left and right corners of rows i0y and i1y. When every lane's corners are four distinct
+    // neighbours (a 2 x 2 block: the usual case off the pixel centres and the clamped edges), the
+    // other three corners lie a fixed distance from the top-left one, so only its four offsets
+    // need moving to the loads.
+    VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
+        const i32x4 r0 = I::mul_lo_i(a.y.i0, pitch);
+        const i32x4 x0 = I::shl_i(a.x.i0, 3);
+        if (neighbours(a.x.i0, a.x.i1) && neighbours(a.y.i0, a.y.i1)) {
+            const lane_offsets o = unsigned_offsets(I::add_i(r0, x0));
+            const uint8_t* bottom = base + row_bytes;
+            c[0] = pairs_at(base, o);
+            c[1] = pairs_at(base + 8, o);
+            c[2] = pairs_at(bottom, o);
+            c[3] = pairs_at(bottom + 8, o);
+            return;
+        }
+        // The bottom row is the top one or the next: i1y - i0y is 0 or 1 for every inside corner
+        // (clamp marks a row past the last, clamp to edge pins both into the image).
+        const i32x4 r1 = I::add_i(r0, I::andnot_i(I::eq_i(a.y.i1, a.y.i0), pitch));
+        const i32x4 x1 = I::shl_i(a.x.i1, 3);
+        c[0] = pairs_at(base, unsigned_offsets(I::add_i(r0, x0)));
+        c[1] = pairs_at(base, unsigned_offsets(I::add_i(r0, x1)));
+        c[2] = pairs_at(base, unsigned_offsets(I::add_i(r1, x0)));
+        c[3] = pairs_at(base, unsigned_offsets(I::add_i(r1, x1)));
     }
-    return k;
+};
+
+template <>
+struct corner_gather<false> {
+    const uint8_t* base;
+    uintptr_t pitch;
+
+    VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
+        const lane_columns x0 = columns_of(a.x.i0), x1 = columns_of(a.x.i1);
+        const lane_rows top = rows_of(base, pitch, a.y.i0), bottom = rows_of(base, pitch, a.y.i1);
+        c[0] = pixels_at(top, x0);
+        c[1] = pixels_at(top, x1);
+        c[2] = pixels_at(bottom, x0);
+        c[3] = pixels_at(bottom, x1);
+    }
+};
+
+// A group whose corners all lie in the image: sixteen loads, no test.
+template <pixel_layout L, class Gather>
+VV_INLINE four_samples inside_group(const Gather& gather, const group_axes& a) {
+    lane_pairs c[4];
+    gather.load(a, c);
+    const lane_pairs tx = paired_weights(a.x.t);
+    return samples_of<L>(lerp(lerp(c[0], c[1], tx), lerp(c[2], c[3], tx), paired_weights(a.y.t)));
+}
+
+// Lane K of a group next to the border: a corner with a negative index is (0, 0, 0, 0) and is
+// not read; every channel is blended, so alpha is the summed weight of the inside corners (and a
+// NaN weight makes every channel NaN).
+template <int K>
+VV_INLINE f32x4 masked_sample(const uint8_t* base, uintptr_t pitch, const group_axes& a) {
+    const int32_t x0 = I::lane<K>(a.x.i0), x1 = I::lane<K>(a.x.i1);
+    const int32_t y0 = I::lane<K>(a.y.i0), y1 = I::lane<K>(a.y.i1);
+    const auto corner = [&](int32_t x, int32_t y) VV_INLINE_LAMBDA {
+        return (x | y) < 0 ? border_colour()
+                           : widen_pixel(base + uintptr_t(uint32_t(y)) * pitch + uintptr_t(uint32_t(x)) * 8u);
+    };
+    const f32x4 tx = I::broadcast<K>(a.x.t), ty = I::broadcast<K>(a.y.t);
+    return velvane::VELVANE_TIER_NS::lerp(velvane::VELVANE_TIER_NS::lerp(corner(x0, y0), corner(x1, y0), tx),
+                                          velvane::VELVANE_TIER_NS::lerp(corner(x0, y1), corner(x1, y1), tx), ty);
+}
+
+template <pixel_layout L>
+VV_INLINE four_samples masked_group(const uint8_t* base, uintptr_t pitch, const group_axes& a) {
+    return from_samples<L>(masked_sample<0>(base, pitch, a), masked_sample<1>(base, pitch, a),
+                           masked_sample<2>(base, pitch, a), masked_sample<3>(base, pitch, a));
 }
 
 }  // namespace bilinear_general
 
-template <address A, pixel_layout L>
-VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
+template <address A, pixel_layout L, class Gather>
+VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather& gather) {
     using I = isa;
     using namespace bilinear_general;
+    using S = sampler<A, false, filter_linear>;
     const image_descriptor* d = c.d;
     const f32x4 extent = load_extent(d);
     const f32x4 w = I::broadcast0(extent), h = I::broadcast1(extent);
@@ -84,61 +200,73 @@ VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
     const f32x4 ox = I::broadcast0(c.origin), oy = I::broadcast1(c.origin);
     const f32x4 sx = I::broadcast0(c.step), sy = I::broadcast1(c.step);
     const f32x4 step4 = lane_step(d);
+    const uint8_t* base = pixel_base(d);
+    const uintptr_t pitch = row_pitch(d);
+    // The current group's corners, from its float indices k (no guard: under clamp and clamp to
+    // edge it changes nothing).
     f32x4 k = first_group_indices(d, c.start);
-    auto axes = [&] {
-        // No guard: under clamp and clamp to edge it changes nothing.
-        using S = sampler<A, false, filter_linear>;
+    const auto axes = [&]() VV_INLINE_LAMBDA {
         return group_axes{axis_corners_of<S>(span_positions(ox, sx, k), w, mx),
                           axis_corners_of<S>(span_positions(oy, sy, k), h, my)};
     };
+    group_axes a = axes();
+    const auto next = [&]() VV_INLINE_LAMBDA {
+        k = I::add(k, step4);
+        a = axes();
+    };
+    const auto inside = [&](uintptr_t g) VV_INLINE_LAMBDA {
+        c.dst.store(g, inside_group<L>(gather, a));
+        next();
+    };
 
     if constexpr (A == address::edge) {
-        for (uintptr_t g = 0; g < c.groups; ++g) {
-            const group_axes a = axes();
-            c.dst.store(g, blend_group<L>(load_corners<false>(d, a), a.x.t, a.y.t));
-            k = I::add(k, step4);
-        }
+        // Every corner is fixed up into the image: no test at all.
+        for (uintptr_t g = 0; g < c.groups; ++g) inside(g);
     } else {
-        // Lane classes after the marking: wholly outside (both x or both y indices negative),
-        // inside (no negative index).
-        auto wholly_outside = [](const group_axes& a) {
+        // Lanes after the marking: wholly outside (both x or both y indices negative), inside (no
+        // negative index).
+        const auto wholly_outside = [&](uintptr_t) VV_INLINE_LAMBDA {
             const i32x4 out = I::or_i(I::and_i(a.x.i0, a.x.i1), I::and_i(a.y.i0, a.y.i1));
             return I::sign_bits_i(out) == 0xF;
         };
-        auto inside = [](const group_axes& a) {
-            return I::sign_bits_i(I::or_i(I::or_i(a.x.i0, a.x.i1), I::or_i(a.y.i0, a.y.i1))) == 0;
+        const auto some_corner_out = [&](uintptr_t) VV_INLINE_LAMBDA {
+            return I::sign_bits_i(I::or_i(I::or_i(a.x.i0, a.x.i1), I::or_i(a.y.i0, a.y.i1))) != 0;
         };
-        uintptr_t g = 0;
-        group_axes a = axes();
-        auto next = [&] {
-            ++g;
-            k = I::add(k, step4);
-            if (g < c.groups) a = axes();
+        const auto masked = [&](uintptr_t g) VV_INLINE_LAMBDA {
+            c.dst.store(g, masked_group<L>(base, pitch, a));
+            next();
         };
-        auto masked = [&] { c.dst.store(g, blend_group<L>(load_corners<true>(d, a), a.x.t, a.y.t)); };
-        while (g < c.groups && wholly_outside(a)) {
+        const auto border = [&](uintptr_t g) VV_INLINE_LAMBDA {
             store_border_group(c.dst, g);
             next();
-        }
-        while (g < c.groups && !inside(a)) {
-            masked();
-            next();
-        }
-        while (g < c.groups && inside(a)) {
-            c.dst.store(g, blend_group<L>(load_corners<false>(d, a), a.x.t, a.y.t));
-            next();
-        }
-        while (g < c.groups && !wholly_outside(a)) {
-            masked();
-            next();
-        }
-        c.fill_border(g, c.groups);
+        };
+        walk_span(c.groups, span_walk::each_group(wholly_outside, border),
+                  span_walk::each_group(some_corner_out, masked),
+                  span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return !some_corner_out(g); }, inside),
+                  span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return !wholly_outside(g); }, masked),
+                  span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { c.fill_border(from, to); }));
     }
+}
+
+template <address A, pixel_layout L>
+VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
+    using namespace bilinear_general;
+    const image_descriptor* d = c.d;
+    const uint8_t* base = pixel_base(d);
+    const uintptr_t pitch = row_pitch(d);
+    if constexpr (sizeof(uintptr_t) > 4) {
+        const int32_t mx = c.max_x, my = c.max_y;
+        const bool offsets32 = mx >= 0 && my >= 0 && pitch < (uint64_t(1) << 32) &&
+                               uint64_t(my) * pitch + uint64_t(mx) * 8u < (uint64_t(1) << 32);
+        if (!offsets32) return bilinear_general_walk(c, corner_gather<false>{base, pitch});
+    }
+    bilinear_general_walk(c, corner_gather<true>{base, isa::splat_i(int32_t(uint32_t(pitch))), pitch});
 }
 
 template <address A, pixel_layout L>
 VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     using I = isa;
+    using namespace bilinear_general;
     constexpr bool transposed = L == pixel_layout::transposed;
     const image_descriptor* d = c.d;
     const f32x4 half = constant_a(d, constant_a_half);
@@ -150,88 +278,81 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     const bool leftward = (I::sign_bits(I::lt(sx, I::zero())) & 1) != 0;
     const bool two_rows = c.ey != 0;
     const uint8_t* top = pixel_pointer(d, pixel_offset(d, 0, c.i0y));
-    const uint8_t* bottom = top + uintptr_t(d->row_pitch);
+    const uint8_t* bottom = top + row_pitch(d);
     // Groups whose four x weights are all 0 take their left pixels unblended on these runs.
     const bool unblended_ok = !leftward && (A == address::edge || (!transposed && two_rows));
     const i32x4 max_x = I::splat_i(c.max_x);
+    const lane_pairs ty = paired_weights(c.ty);
+    // Byte offsets of every column of the row fit 32 bits.
+    const bool columns32 = c.max_x >= 0 && uint64_t(c.max_x) * 8u < (uint64_t(1) << 32);
 
-    uintptr_t g = 0;
     f32x4 k = first_group_indices(d, c.start);
     f32x4 x = span_positions(ox, sx, k);
-    auto next = [&] {
-        ++g;
+    const auto next = [&]() VV_INLINE_LAMBDA {
         k = I::add(k, step4);
         x = span_positions(ox, sx, k);
     };
-    auto read = [&] { c.dst.store(g, read4_2d<typename bilinear_span<A, L>::S, L>(d, x, oy)); };
     // Per lane: before column 0's centre, after the last column's, NaN (all three count as near an
     // edge); wholly beyond the left or right edge.
-    auto left_edge = [&] { return I::sign_bits(I::or_(I::lt(x, half), I::neq_unordered(x, x))); };
-    auto right_edge = [&] { return I::sign_bits(I::or_(I::lt(last, I::sub(x, half)), I::neq_unordered(x, x))); };
-    auto beyond_left = [&] { return I::sign_bits(I::le(x, neg_half)) == 0xF; };
-    auto beyond_right = [&] { return I::sign_bits(I::le(w, I::sub(x, half))) == 0xF; };
+    const auto left_edge = [&]() VV_INLINE_LAMBDA { return I::sign_bits(I::or_(I::lt(x, half), I::neq_unordered(x, x))); };
+    const auto right_edge = [&]() VV_INLINE_LAMBDA {
+        return I::sign_bits(I::or_(I::lt(last, I::sub(x, half)), I::neq_unordered(x, x)));
+    };
+    const auto beyond_left = [&]() VV_INLINE_LAMBDA { return I::sign_bits(I::le(x, neg_half)) == 0xF; };
+    const auto beyond_right = [&]() VV_INLINE_LAMBDA { return I::sign_bits(I::le(w, I::sub(x, half))) == 0xF; };
 
-    if constexpr (A == address::clamp) {
-        while (g < c.groups && (leftward ? beyond_right() : beyond_left())) {
-            store_border_group(c.dst, g);
-            next();
-        }
-    }
-    while (g < c.groups && (left_edge() | right_edge()) != 0) {
-        read();
+    const auto edge = [&](uintptr_t g) VV_INLINE_LAMBDA {
+        c.dst.store(g, read4_2d<typename bilinear_span<A, L>::S, L>(d, x, oy));
         next();
-    }
-    if (g < c.groups) {
-        do {
-            // The read's corner arithmetic; indices pinned into the row, which no inner lane needs.
-            corner_pair p = corner_index(x);
-            p.i0 = I::max0_i(I::min_i(p.i0, max_x));
-            p.i1 = I::max0_i(I::min_i(p.i1, max_x));
-            alignas(16) int32_t c0[4], c1[4];
-            I::store_i(c0, p.i0);
-            I::store_i(c1, p.i1);
-            const bool unblended = unblended_ok && I::sign_bits(I::eq(p.t, I::zero())) == 0xF;
-            auto row_values = [&](const uint8_t* row) {
-                f32x4 s[4];
-                for (int i = 0; i < 4; ++i) {
-                    const f32x4 left = widen_pixel(row + uintptr_t(c0[i]) * 8u);
-                    if (unblended || transposed) {
-                        s[i] = left;
-                    } else {
-                        s[i] = lerp(left, widen_pixel(row + uintptr_t(c1[i]) * 8u), I::broadcast_at(p.t, i));
-                    }
-                }
-                four_samples v = from_samples<L>(s[0], s[1], s[2], s[3]);
-                if constexpr (transposed) {
-                    if (!unblended) {
-                        const four_samples r = from_samples<L>(widen_pixel(row + uintptr_t(c1[0]) * 8u),
-                                                          widen_pixel(row + uintptr_t(c1[1]) * 8u),
-                                                          widen_pixel(row + uintptr_t(c1[2]) * 8u),
-                                                          widen_pixel(row + uintptr_t(c1[3]) * 8u));
-                        for (int ch = 0; ch < 4; ++ch) v.v[ch] = lerp(v.v[ch], r.v[ch], p.t);
-                    }
-                }
-                return v;
-            };
-            four_samples v = row_values(top);
-            if (two_rows) {
-                const four_samples b = row_values(bottom);
-                for (int ch = 0; ch < 4; ++ch) v.v[ch] = lerp(v.v[ch], b.v[ch], c.ty);
-            }
-            c.dst.store(g, v);
-            next();
-        } while (g < c.groups && (leftward ? left_edge() : right_edge()) == 0);
-    }
-    // Trailing groups: the four-sample read; under clamp to border zeros from the first group
-    // wholly beyond the far edge.
-    while (g < c.groups) {
-        if constexpr (A == address::clamp) {
-            if (leftward ? beyond_left() : beyond_right()) break;
-        }
-        read();
+    };
+    const auto border = [&](uintptr_t g) VV_INLINE_LAMBDA {
+        store_border_group(c.dst, g);
         next();
-    }
-    c.fill_border(g, c.groups);
+    };
+    const auto inner = [&](uintptr_t g) VV_INLINE_LAMBDA {
+        // The read's corner arithmetic; indices pinned into the row, which no inner lane needs.
+        corner_pair p = corner_index(x);
+        p.i0 = I::max0_i(I::min_i(p.i0, max_x));
+        p.i1 = I::max0_i(I::min_i(p.i1, max_x));
+        const bool blend = !(unblended_ok && I::sign_bits(I::eq(p.t, I::zero())) == 0xF);
+        const lane_pairs tx = paired_weights(p.t);
+        lane_pairs v;
+        if (columns32 && neighbours(p.i0, p.i1)) {
+            // Each lane's right pixel follows its left one: only the left columns move to the loads.
+            const lane_offsets o = unsigned_offsets(I::shl_i(p.i0, 3));
+            v = lerp(pairs_at(top, o), pairs_at(top + 8, o), tx);
+            if (two_rows) v = lerp(v, lerp(pairs_at(bottom, o), pairs_at(bottom + 8, o), tx), ty);
+        } else {
+            const lane_columns c0 = columns_of(p.i0), c1 = columns_of(p.i1);
+            v = row_blend(one_row(top), c0, c1, tx, blend);
+            if (two_rows) v = lerp(v, row_blend(one_row(bottom), c0, c1, tx, blend), ty);
+        }
+        c.dst.store(g, samples_of<L>(v));
+        next();
+    };
+
+    // Leading border (clamp to border): every lane wholly beyond the entry edge.
+    const auto leading_border = [&](uintptr_t) VV_INLINE_LAMBDA {
+        if constexpr (A == address::clamp) return leftward ? beyond_right() : beyond_left();
+        else return false;
+    };
+    // Leading edge groups: some lane at either edge. Inner run: no lane at the far edge (the first
+    // inner group has none at either).
+    const auto near_an_edge = [&](uintptr_t) VV_INLINE_LAMBDA { return (left_edge() | right_edge()) != 0; };
+    const auto before_far_edge = [&](uintptr_t) VV_INLINE_LAMBDA {
+        return (leftward ? left_edge() : right_edge()) == 0;
+    };
+    // Trailing groups go to the four-sample read. The AVX tier's clamp-to-border span stores the
+    // groups from the first one wholly beyond the far edge as zeros instead (which the read gives
+    // there for every finite position).
+    const auto trailing_edge = [&](uintptr_t) VV_INLINE_LAMBDA {
+        if constexpr (A == address::clamp && this_tier == tier_name::avx10)
+            return !(leftward ? beyond_left() : beyond_right());
+        else return true;
+    };
+    walk_span(c.groups, span_walk::each_group(leading_border, border), span_walk::each_group(near_an_edge, edge),
+              span_walk::each_group(before_far_edge, inner), span_walk::each_group(trailing_edge, edge),
+              span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { c.fill_border(from, to); }));
 }
 
 }  // namespace velvane::VELVANE_TIER_NS

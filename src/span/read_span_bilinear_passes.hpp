@@ -4,84 +4,290 @@
 // them back and blends the bottom row in, so no buffer of its own is needed however long the
 // span. The callers have checked that every corner the passes read lies inside the image.
 //
-// Alpha of the transposed groups, one rule for both passes and every stride: a copy carries the
+// A pass reads its row with one load pattern, chosen once per span by the step and by whether
+// the x weight is 0 (a copy) or not (an x blend):
+//   step 1 (-1): runs of consecutive pixels in increasing (decreasing) column order, each pixel
+//     loaded once per pass: a copy loads the group's four pixels; a plain blend loads the four
+//     pixels after a carried one, which is the last one loaded for the group before, two
+//     groups (nine pixels) per step; a transposed blend loads blocks of four pixels, one block
+//     the group's first corners, which moved down one lane with the next block's first pixel
+//     entering are its second corners (the last group of a run loads that one pixel alone, so
+//     nothing past the run's last corner is read);
+//   step 2 (-2) and any other: per sample its pixel (copy) or its pixel pair as one 16-byte unit
+//     (blend); at step 2 those are the group's eight consecutive pixels.
+// Values of a group as the layout stores them: plain, samples 0-1 and 2-3 as two eight-lane
+// pairs, so that the AVX tier blends two samples at a time in 256-bit registers; transposed, the
+// R, G, B and A vectors.
+//
+// Alpha of the transposed groups, one rule for both passes and every pattern: a copy carries the
 // widened pixels' 1.0, an x blend carries constant_block_a's `ones` (which holds 1.0).
 #pragma once
 
 #include "access/filter_axis.hpp"
+#include "access/samples.hpp"
 #include "span/span_contract.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
-struct row_pass_geometry {
-    const uint8_t* first;  // top-left corner of the first inner sample, on the pass's row
-    uintptr_t stride;      // bytes from one sample's corner to the next (wrapping arithmetic)
-    bool blend_x;          // the origin's x weight is not 0: read and blend the pixel pairs
-    f32x4 tx;              // broadcast x weight
-    f32x4 blend_alpha;     // constant_block_a's ones: alpha of x-blended transposed groups
+struct sample_pairs {
+    f32x8 s01, s23;
 };
 
-// The four samples of one group on one row: the pixel at each left corner made into a sample,
-// or the x blend of each pixel pair.
 template <pixel_layout L>
-VV_INLINE four_samples row_group_values(const uint8_t* p, const row_pass_geometry& geo) {
-    using I = isa;
-    if (geo.stride == 8) {
-        // One pixel per sample rightward: the group's corners are the run of pixels a .. a + 3
-        // (copy) or a .. a + 4 (blend), read as runs; the same values as pixel by pixel.
-        if (!geo.blend_x) return pixel_run<L>(p, I::splat(1.0f));
-        if constexpr (L == pixel_layout::transposed) {
-            return from_channels<L>(lerp(run_channels(p), run_channels(p + 8), geo.tx), geo.blend_alpha);
-        } else {
-            // Two samples' (R, G) per vector, then widened.
-            const f32x4 b01 = lerp(I::loadu(p), I::loadu(p + 8), geo.tx);
-            const f32x4 b23 = lerp(I::loadu(p + 16), I::loadu(p + 24), geo.tx);
-            return widen_pairs(b01, b23);
-        }
-    }
-    const uint8_t* q[4] = {p, p + geo.stride, p + 2 * geo.stride, p + 3 * geo.stride};
-    if (!geo.blend_x) return from_samples<L>(widen_pixel(q[0]), widen_pixel(q[1]), widen_pixel(q[2]), widen_pixel(q[3]));
-    if constexpr (L == pixel_layout::transposed) {
-        // Rows become left R, left G, right R, right G.
-        const four_samples t = from_samples<L>(I::loadu(q[0]), I::loadu(q[1]), I::loadu(q[2]), I::loadu(q[3]));
-        return from_channels<L>(lerp(channels{t.v[0], t.v[1]}, channels{t.v[2], t.v[3]}, geo.tx), geo.blend_alpha);
-    } else {
-        return {{lerp_pixel_pair(q[0], geo.tx), lerp_pixel_pair(q[1], geo.tx), lerp_pixel_pair(q[2], geo.tx),
-                 lerp_pixel_pair(q[3], geo.tx)}};
-    }
+struct row_values_of {
+    using type = four_samples;
+};
+template <>
+struct row_values_of<pixel_layout::plain> {
+    using type = sample_pairs;
+};
+template <pixel_layout L>
+using row_values = typename row_values_of<L>::type;
+
+VV_INLINE void store_values(const span_destination<pixel_layout::plain>& dst, uintptr_t g, const sample_pairs& v) {
+    isa::store_pair(dst.group(g), v.s01);
+    isa::store_pair(dst.group(g) + 8, v.s23);
+}
+VV_INLINE void store_values(const span_destination<pixel_layout::transposed>& dst, uintptr_t g,
+                            const four_samples& v) {
+    dst.store(g, v);
+}
+VV_INLINE sample_pairs load_values(const span_destination<pixel_layout::plain>& dst, uintptr_t g) {
+    return {isa::load_pair(dst.group(g)), isa::load_pair(dst.group(g) + 8)};
+}
+VV_INLINE four_samples load_values(const span_destination<pixel_layout::transposed>& dst, uintptr_t g) {
+    return dst.load(g);
 }
 
-// Pass 1 over groups [from, to): the top row's values, or zeros for a row outside the image.
-template <pixel_layout L>
-VV_INLINE void row_pass_top(const span_destination<L>& dst, uintptr_t from, uintptr_t to,
-                            const row_pass_geometry& geo, bool row_outside) {
-    if (row_outside) {
+// v + ty * (w - v), and v - ty * v (towards a border row), on every channel of every sample.
+VV_INLINE sample_pairs blend_rows(const sample_pairs& v, const sample_pairs& w, f32x4 ty) {
+    const f32x8 t = isa::pair(ty, ty);
+    return {lerp(v.s01, w.s01, t), lerp(v.s23, w.s23, t)};
+}
+VV_INLINE four_samples blend_rows(const four_samples& v, const four_samples& w, f32x4 ty) {
+    return {{lerp(v.v[0], w.v[0], ty), lerp(v.v[1], w.v[1], ty), lerp(v.v[2], w.v[2], ty), lerp(v.v[3], w.v[3], ty)}};
+}
+VV_INLINE sample_pairs towards_border(const sample_pairs& v, f32x4 ty) {
+    using I = isa;
+    const f32x8 t = I::pair(ty, ty);
+    return {I::sub(v.s01, I::mul(t, v.s01)), I::sub(v.s23, I::mul(t, v.s23))};
+}
+VV_INLINE four_samples towards_border(const four_samples& v, f32x4 ty) {
+    using I = isa;
+    return {{I::sub(v.v[0], I::mul(ty, v.v[0])), I::sub(v.v[1], I::mul(ty, v.v[1])),
+             I::sub(v.v[2], I::mul(ty, v.v[2])), I::sub(v.v[3], I::mul(ty, v.v[3]))}};
+}
+
+// Plain samples from (R, G) pairs, two per four-lane half, each widened with (0.0, 1.0):
+// given as samples (0, 2 | 1, 3), (0, 1 | 2, 3) or (3, 2 | 1, 0).
+VV_INLINE f32x8 pair_fill() { return isa::pair(isa::ba_fill(), isa::ba_fill()); }
+VV_INLINE sample_pairs widen_interleaved(f32x8 rg) {
+    return {isa::low_halves(rg, pair_fill()), isa::high_halves(rg, pair_fill())};
+}
+VV_INLINE sample_pairs widen_in_order(f32x8 rg) {
+    const f32x8 s02 = isa::low_halves(rg, pair_fill()), s13 = isa::high_halves(rg, pair_fill());
+    return {isa::pair_lows(s02, s13), isa::pair_highs(s02, s13)};
+}
+VV_INLINE sample_pairs widen_reversed(f32x8 rg) {
+    const f32x8 s31 = isa::low_halves(rg, pair_fill()), s20 = isa::high_halves(rg, pair_fill());
+    return {isa::pair_highs(s20, s31), isa::pair_lows(s20, s31)};
+}
+
+// The channels of four consecutive pixels at p, the last pixel in lane 0.
+VV_INLINE channels reversed_run_channels(const uint8_t* p) {
+    const f32x4 a = isa::loadu(p), b = isa::loadu(p + 16);
+    return {isa::even_lanes_reversed(a, b), isa::odd_lanes_reversed(a, b)};
+}
+// The channels of one pixel, in lane 0.
+VV_INLINE channels one_pixel_channels(const uint8_t* p) { return split_channels(isa::load8(p), isa::zero()); }
+// Each channel moved down one lane, next's lane 0 entering lane 3.
+VV_INLINE channels shift_in(const channels& a, const channels& next) {
+    return {isa::shift_in(a.r, next.r), isa::shift_in(a.g, next.g)};
+}
+
+// What a load pattern needs besides its row: the x weight and the alpha of blended transposed
+// groups.
+struct row_weights {
+    f32x4 tx;
+    f32x4 blend_alpha;
+};
+
+// Step 1 (Dir = 1) or -1 (Dir = -1). walk(c, from, to, put) reads groups [from, to) from the row
+// position c of group from's first left corner, and calls put(g, values) for each in order.
+template <pixel_layout L, bool Blend, int Dir>
+struct unit_step_pattern {
+    row_weights w;
+
+    template <class Put>
+    VV_INLINE void walk(const uint8_t* c, uintptr_t g, uintptr_t to, Put&& put) const {
+        using I = isa;
+        constexpr intptr_t group_bytes = 32 * Dir;
+        if constexpr (!Blend) {
+            // The group's four pixels, one run.
+            const uint8_t* p = Dir > 0 ? c : c - 24;
+            for (; g < to; ++g, p += group_bytes) {
+                if constexpr (L == pixel_layout::plain && I::pair_is_one_register) {
+                    // 16 bytes at a time into both halves; each sample's pixel is then in its
+                    // half, and no half crosses the pair.
+                    const f32x8 s01 = I::broadcast_pair(Dir > 0 ? p : p + 16);
+                    const f32x8 s23 = I::broadcast_pair(Dir > 0 ? p + 16 : p);
+                    if constexpr (Dir > 0) {
+                        put(g, sample_pairs{I::pick_halves<0, 0, 1, 0>(s01, pair_fill()),
+                                            I::pick_halves<0, 0, 1, 0>(s23, pair_fill())});
+                    } else {
+                        put(g, sample_pairs{I::pick_halves<1, 0, 0, 0>(s01, pair_fill()),
+                                            I::pick_halves<1, 0, 0, 0>(s23, pair_fill())});
+                    }
+                } else if constexpr (L == pixel_layout::plain) {
+                    const f32x8 run = I::loadu_pair(p);
+                    put(g, Dir > 0 ? widen_in_order(run) : widen_reversed(run));
+                } else {
+                    put(g, from_channels<L>(Dir > 0 ? run_channels(p) : reversed_run_channels(p), I::splat(1.0f)));
+                }
+            }
+        } else if constexpr (L == pixel_layout::plain) {
+            // Two groups (nine pixels) per step: eight loaded, the ninth carried in from the
+            // step before. Rightward the carried pixel c is the first left corner and sits in
+            // the upper 8 bytes of `carried`; leftward it is c + 1, the first right corner, in
+            // the lower 8 bytes.
+            const f32x8 tx = I::pair(w.tx, w.tx);
+            f32x8 carried = Dir > 0 ? I::pair(I::zero(), I::load8_high(I::zero(), c))
+                                    : I::pair(I::load8(c + 8), I::zero());
+            auto group = [&](f32x8 run) VV_INLINE_LAMBDA {
+                if constexpr (Dir > 0) {
+                    // run = pixels c + 1 .. c + 4, the right corners; left = c .. c + 3.
+                    const f32x8 left = I::straddle(I::pair_high_low(carried, run), run);
+                    carried = run;
+                    return widen_in_order(lerp(left, run, tx));
+                } else {
+                    // run = pixels c - 3 .. c, the left corners of samples 3 .. 0; right = one on.
+                    const f32x8 right = I::straddle(run, I::pair_high_low(run, carried));
+                    carried = run;
+                    return widen_reversed(lerp(run, right, tx));
+                }
+            };
+            const uint8_t* p = Dir > 0 ? c + 8 : c - 24;
+            for (; to - g >= 2; g += 2, p += 2 * group_bytes) {
+                const f32x8 first = I::loadu_pair(p), second = I::loadu_pair(p + group_bytes);
+                put(g, group(first));
+                put(g + 1, group(second));
+            }
+            if (g < to) put(g, group(I::loadu_pair(p)));
+        } else {
+            // Blocks of four pixels: the pending group's first corners; its second corners are
+            // the same moved down one lane with the next block's first pixel (or, for the last
+            // group, the one pixel after the block) entering lane 3. Leftward the pending block
+            // holds the group's second corners, last pixel first, and the first corners follow.
+            const uint8_t* p = Dir > 0 ? c : c - 16;
+            channels pending = Dir > 0 ? run_channels(p) : reversed_run_channels(p);
+            auto group = [&](const channels& next) VV_INLINE_LAMBDA {
+                const channels shifted = shift_in(pending, next);
+                const channels blend = Dir > 0 ? lerp(pending, shifted, w.tx) : lerp(shifted, pending, w.tx);
+                return from_channels<L>(blend, w.blend_alpha);
+            };
+            for (; to - g >= 2; ++g) {
+                p += group_bytes;
+                const channels next = Dir > 0 ? run_channels(p) : reversed_run_channels(p);
+                put(g, group(next));
+                pending = next;
+            }
+            if (g < to) put(g, group(one_pixel_channels(Dir > 0 ? p + 32 : p - 8)));
+        }
+    }
+};
+
+// Any step: sample i's corner at c + i * stride, its pixel (copy) or pixel pair (blend) loaded
+// on its own. Stride is a constant (16 or -16: step 2 or -2) or 0 for the run-time `stride`.
+template <pixel_layout L, bool Blend, int Stride>
+struct pixel_step_pattern {
+    row_weights w;
+    uintptr_t stride;  // bytes, wrapping arithmetic; used when Stride is 0
+
+    template <class Put>
+    VV_INLINE void walk(const uint8_t* c, uintptr_t g, uintptr_t to, Put&& put) const {
+        using I = isa;
+        const uintptr_t s = Stride != 0 ? uintptr_t(intptr_t(Stride)) : stride;
+        const f32x8 tx = I::pair(w.tx, w.tx);
+        for (const uint8_t* p = c; g < to; ++g, p += 4 * s) {
+            const uint8_t *p1 = p + s, *p2 = p + 2 * s, *p3 = p + 3 * s;
+            if constexpr (L == pixel_layout::plain && !Blend) {
+                const f32x8 alpha = I::pair(I::alpha_one(), I::alpha_one());
+                put(g, sample_pairs{I::or_(I::pair(I::load8(p), I::load8(p1)), alpha),
+                                    I::or_(I::pair(I::load8(p2), I::load8(p3)), alpha)});
+            } else if constexpr (L == pixel_layout::plain) {
+                // Pixel pairs of samples (0 | 1) and (2 | 3): first corners of samples
+                // (0, 2 | 1, 3) in the lower halves, second corners in the upper halves.
+                const f32x8 a = Stride == 16 ? I::loadu_pair(p) : I::pair(I::loadu(p), I::loadu(p1));
+                const f32x8 b = Stride == 16 ? I::loadu_pair(p2) : I::pair(I::loadu(p2), I::loadu(p3));
+                put(g, widen_interleaved(lerp(I::low_halves(a, b), I::high_halves(a, b), tx)));
+            } else if constexpr (!Blend) {
+                put(g, from_channels<L>(pixel_channels(p, p1, p2, p3), I::splat(1.0f)));
+            } else {
+                // Rows become first R, first G, second R, second G.
+                f32x4 a = I::loadu(p), b = I::loadu(p1), e = I::loadu(p2), f = I::loadu(p3);
+                I::transpose(a, b, e, f);
+                put(g, from_channels<L>(lerp(channels{a, b}, channels{e, f}, w.tx), w.blend_alpha));
+            }
+        }
+    }
+};
+
+// The rows of the passes: the top row's position of the first inner group's first left corner,
+// and the bottom row's, row_pitch further. Under clamp to border a row outside the image is
+// never read: pass 1 stores the border colour, pass 2 blends towards it.
+struct row_pass_rows {
+    const uint8_t* top;
+    uintptr_t pitch;
+    bool top_outside;
+    bool two_rows;        // pass 2 is made
+    bool bottom_outside;  // pass 2 blends towards the border
+    f32x4 ty;
+};
+
+// Pass 1, then (two rows) pass 2, over the inner groups [from, to), both with `pattern`.
+template <pixel_layout L, class Pattern>
+VV_INLINE void row_passes(const span_destination<L>& destination, uintptr_t from, uintptr_t to,
+                          const Pattern& pattern, const row_pass_rows& rows) {
+    // A copy of our own, which the stores cannot be taken to alter.
+    const span_destination<L> dst = destination;
+    if (rows.top_outside) {
         for (uintptr_t g = from; g < to; ++g) store_border_group(dst, g);
-        return;
+    } else {
+        pattern.walk(rows.top, from, to,
+                     [&](uintptr_t g, const row_values<L>& v) VV_INLINE_LAMBDA { store_values(dst, g, v); });
     }
-    const uint8_t* p = geo.first;
-    for (uintptr_t g = from; g < to; ++g, p += 4 * geo.stride) dst.store(g, row_group_values<L>(p, geo));
+    if (!rows.two_rows) return;
+    const f32x4 ty = rows.ty;
+    if (rows.bottom_outside) {
+        for (uintptr_t g = from; g < to; ++g) store_values(dst, g, towards_border(load_values(dst, g), ty));
+    } else {
+        pattern.walk(rows.top + rows.pitch, from, to, [&](uintptr_t g, const row_values<L>& w) VV_INLINE_LAMBDA {
+            store_values(dst, g, blend_rows(load_values(dst, g), w, ty));
+        });
+    }
 }
 
-// Pass 2 over the same groups: v + ty * (w - v) with w the bottom row's values, or v - ty * v
-// for a bottom row outside the image (the blend towards the border).
-template <pixel_layout L>
-VV_INLINE void row_pass_bottom(const span_destination<L>& dst, uintptr_t from, uintptr_t to,
-                               const row_pass_geometry& geo, f32x4 ty, bool row_outside) {
-    using I = isa;
-    const uint8_t* p = geo.first;
-    for (uintptr_t g = from; g < to; ++g, p += 4 * geo.stride) {
-        four_samples v = dst.load(g);
-        if (row_outside) {
-            v = {{I::sub(v.v[0], I::mul(ty, v.v[0])), I::sub(v.v[1], I::mul(ty, v.v[1])),
-                  I::sub(v.v[2], I::mul(ty, v.v[2])), I::sub(v.v[3], I::mul(ty, v.v[3]))}};
-        } else {
-            const four_samples w = row_group_values<L>(p, geo);
-            v = {{lerp(v.v[0], w.v[0], ty), lerp(v.v[1], w.v[1], ty), lerp(v.v[2], w.v[2], ty),
-                  lerp(v.v[3], w.v[3], ty)}};
-        }
-        dst.store(g, v);
+// The passes with the pattern of the step: q the whole step of a row span, or 0 for the
+// run-time corner stride of a stepped span (which may be 8 or 16 bytes too, without a run).
+template <pixel_layout L, bool Blend>
+VV_INLINE void row_passes_with(const span_destination<L>& dst, uintptr_t from, uintptr_t to, int32_t q,
+                               uintptr_t stride, const row_weights& w, const row_pass_rows& rows) {
+    auto pass = [&](const auto& pattern) VV_INLINE_LAMBDA { row_passes<L>(dst, from, to, pattern, rows); };
+    switch (q) {
+    case 1: return pass(unit_step_pattern<L, Blend, 1>{w});
+    case -1: return pass(unit_step_pattern<L, Blend, -1>{w});
+    case 2: return pass(pixel_step_pattern<L, Blend, 16>{w, 0});
+    case -2: return pass(pixel_step_pattern<L, Blend, -16>{w, 0});
+    default: return pass(pixel_step_pattern<L, Blend, 0>{w, stride});
     }
+}
+
+// Copies where the x weight is 0, x blends elsewhere.
+template <pixel_layout L>
+VV_INLINE void row_passes_for_step(const span_destination<L>& dst, uintptr_t from, uintptr_t to, int32_t q,
+                                   uintptr_t stride, bool blend, const row_weights& w, const row_pass_rows& rows) {
+    if (blend) row_passes_with<L, true>(dst, from, to, q, stride, w, rows);
+    else row_passes_with<L, false>(dst, from, to, q, stride, w, rows);
 }
 
 }  // namespace velvane::VELVANE_TIER_NS

@@ -1,10 +1,10 @@
 // Row spans: step (q, 0) with q a usable whole number other than 0. Every sample lies on the
 // origin's one or two rows with the origin's weights; sample k's corner columns are
-// a(k) = i0x + q * k and a(k) + ex. Five stretches of groups, each possibly empty:
+// a(k) = i0x + q * k and a(k) + ex. The five stretches of the span walk:
 //   leading groups wholly beyond the near edge: border colour, or under clamp to edge one
 //     single-sample read at the span's first sample, replicated (the leading edge run);
 //   at most one group across the near edge: the four-sample read;
-//   inner groups, every corner inside the row: two row passes;
+//   inner groups, every corner inside the row: the two row passes, with the load pattern of q;
 //   at most one group across the far edge: the four-sample read;
 //   trailing groups: border colour, or one single-sample read at the run's first sample.
 // Columns are compared in 64-bit arithmetic, so a large step or start index never shows a
@@ -13,17 +13,17 @@
 
 #include "span/read_span_bilinear_passes.hpp"
 #include "span/read_span_bilinear_setup.hpp"
+#include "span/span_walk.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
 template <address A, pixel_layout L>
 VV_INLINE void bilinear_row_span(const bilinear_span<A, L>& c) {
     constexpr bool edge = A == address::edge;
-    const uintptr_t groups = c.groups;
     const int64_t q = c.qx, ex = c.ex, width = int64_t(c.max_x) + 1;
     const int64_t first = int64_t(c.i0x) + q * int64_t(c.start);  // a(start)
     // a(start + 4g + i) for sample i of group g.
-    auto column = [&](uintptr_t g, int i) { return first + q * (int64_t(4 * g) + i); };
+    auto column = [&](uintptr_t g, int i) VV_INLINE_LAMBDA { return first + q * (int64_t(4 * g) + i); };
     const bool rightward = q > 0;
 
     // Rows. Clamp to border: a row outside the image is never read. Clamp to edge: the rows the
@@ -43,59 +43,49 @@ VV_INLINE void bilinear_row_span(const bilinear_span<A, L>& c) {
         bottom_outside = c.i0y + 1 < 0 || c.i0y + 1 > c.max_y;
     }
 
-    uintptr_t g = 0;
-    // 1. Leading groups: every corner beyond the near edge.
-    auto leading = [&](uintptr_t h) {
-        return rightward ? column(h, 3) + ex < 0 : column(h, 3) >= width;
+    auto beside = [&](uintptr_t from, uintptr_t to, int32_t first_index) VV_INLINE_LAMBDA {
+        if constexpr (edge) c.fill(from, to, c.read_on_row(first_index));
+        else c.fill_border(from, to);
     };
-    if (g < groups && leading(g)) {
-        const uintptr_t from = g;
-        while (g < groups && leading(g)) ++g;
-        if constexpr (edge) c.fill(from, g, c.read_on_row(c.start));
-        else c.fill_border(from, g);
-    }
-    // 2. The group across the near edge.
-    if (g < groups && width > 0 && (rightward ? column(g, 0) < 0 : column(g, 0) + ex >= width)) {
-        c.read_group(g, false);
-        ++g;
-    }
-    // 3. Inner groups: all corner columns of all four samples in [0, width - 1].
-    const uintptr_t inner = g;
-    if (g < groups) {
-        // The group's lowest and highest corner columns, stepped by 4q per group.
-        int64_t lo = rightward ? column(g, 0) : column(g, 3);
-        int64_t hi = (rightward ? column(g, 3) : column(g, 0)) + ex;
-        while (g < groups && lo >= 0 && hi <= width - 1) {
-            ++g;
-            lo += 4 * q;
-            hi += 4 * q;
-        }
-    }
-    if (g > inner) {
-        row_pass_geometry geo;
-        geo.first = pixel_pointer(c.d, pixel_offset(c.d, int32_t(column(inner, 0)), top));
-        geo.stride = uintptr_t(intptr_t(c.qx)) * 8u;
-        geo.blend_x = c.ex != 0;
-        geo.tx = c.tx;
-        geo.blend_alpha = constant_a(c.d, constant_a_ones);
-        row_pass_top(c.dst, inner, g, geo, top_outside);
-        if (two_rows) {
-            // The bottom row is the next row; under clamp to border it may lie outside, and is
-            // then not read (its address is never formed into a load).
-            geo.first += uintptr_t(c.d->row_pitch);
-            row_pass_bottom(c.dst, inner, g, geo, c.ty, bottom_outside);
-        }
-    }
-    // 4. The group across the far edge.
-    if (g < groups && width > 0 && (rightward ? column(g, 0) <= width - 1 : column(g, 0) + ex >= 0)) {
-        c.read_group(g, false);
-        ++g;
-    }
-    // 5. Trailing groups.
-    if (g < groups) {
-        if constexpr (edge) c.fill(g, groups, c.read_on_row(int32_t(uint32_t(c.start) + uint32_t(4 * g))));
-        else c.fill_border(g, groups);
-    }
+    auto edge_group = [&](uintptr_t g) VV_INLINE_LAMBDA { c.read_group(g, false); };
+    // The inner stretch: groups whose corner columns all lie in [0, width - 1]. The group's
+    // lowest and highest columns move by 4q per group, so one of them ends the stretch.
+    auto inner_end = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
+        if (g >= groups) return g;
+        const int64_t lo = rightward ? column(g, 0) : column(g, 3);
+        const int64_t hi = (rightward ? column(g, 3) : column(g, 0)) + ex;
+        if (lo < 0 || hi > width - 1) return g;
+        return g + (rightward ? groups_within(hi, 4 * q, width - 1, groups - g)
+                              : groups_within(-lo, -4 * q, 0, groups - g));
+    };
+    auto inner = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
+        row_pass_rows rows;
+        rows.top = pixel_pointer(c.d, pixel_offset(c.d, int32_t(column(from, 0)), top));
+        rows.pitch = row_pitch(c.d);
+        rows.top_outside = top_outside;
+        rows.two_rows = two_rows;
+        rows.bottom_outside = bottom_outside;
+        rows.ty = c.ty;
+        const row_weights w{c.tx, constant_a(c.d, constant_a_ones)};
+        row_passes_for_step<L>(c.dst, from, to, c.qx, pixel_offset(c.d, c.qx, 0), c.ex != 0, w, rows);
+    };
+
+    walk_span(
+        c.groups,
+        // Every corner beyond the near edge; the leading edge run is read at the span's first sample.
+        span_walk::counted([&](uintptr_t g) VV_INLINE_LAMBDA {
+            return rightward ? column(g, 3) + ex < 0 : column(g, 3) >= width;
+        }, [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { beside(from, to, c.start); }),
+        span_walk::one_group([&](uintptr_t g) VV_INLINE_LAMBDA {
+            return width > 0 && (rightward ? column(g, 0) < 0 : column(g, 0) + ex >= width);
+        }, edge_group),
+        span_walk::measured(inner_end, inner),
+        span_walk::one_group([&](uintptr_t g) VV_INLINE_LAMBDA {
+            return width > 0 && (rightward ? column(g, 0) <= width - 1 : column(g, 0) + ex >= 0);
+        }, edge_group),
+        span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
+            beside(from, to, int32_t(uint32_t(c.start) + uint32_t(4 * from)));
+        }));
 }
 
 }  // namespace velvane::VELVANE_TIER_NS

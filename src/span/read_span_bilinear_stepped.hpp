@@ -12,12 +12,12 @@
 
 #include "span/read_span_bilinear_passes.hpp"
 #include "span/read_span_bilinear_setup.hpp"
+#include "span/span_walk.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
 template <address A, pixel_layout L>
 VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
-    const uintptr_t groups = c.groups;
     const int64_t qx = c.qx, qy = c.qy, ex = c.ex, ey = c.ey;
     const int64_t width = int64_t(c.max_x) + 1, height = int64_t(c.max_y) + 1;
     const int64_t c0 = int64_t(c.i0x) + qx * int64_t(c.start), r0 = int64_t(c.i0y) + qy * int64_t(c.start);
@@ -26,7 +26,7 @@ VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
     struct corners {
         int64_t col, row, col3, row3;  // first sample's left column and top row, the last one's
     };
-    auto at = [&](uintptr_t g) {
+    auto at = [&](uintptr_t g) VV_INLINE_LAMBDA {
         const int64_t k = int64_t(4 * g);
         return corners{c0 + qx * k, r0 + qy * k, c0 + qx * (k + 3), r0 + qy * (k + 3)};
     };
@@ -47,45 +47,53 @@ VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
         return (up ? p.row + ey < 0 : p.row >= height) || (left ? p.col + ex < 0 : p.col >= width);
     };
 
-    uintptr_t g = 0;
-    if constexpr (A == address::clamp) {
-        while (g < groups && before_rows(at(g))) store_border_group(c.dst, g++);
-        while (g < groups && before_columns(at(g))) store_border_group(c.dst, g++);
-    }
-    while (g < groups && near_edge(at(g))) c.read_group(g++, true);
-
-    const uintptr_t inner = g;
-    if (g < groups) {
-        corners p = at(g);
-        while (g < groups && !near_edge(p) && inside_far(p)) {
-            ++g;
-            p.col += 4 * qx;
-            p.row += 4 * qy;
-            p.col3 += 4 * qx;
-            p.row3 += 4 * qy;
+    auto border = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { c.fill_border(from, to); };
+    auto edge_group = [&](uintptr_t g) VV_INLINE_LAMBDA { c.read_group(g, true); };
+    // Clamp to border: wholly before the entry edge in rows, then (the groups after those) in
+    // columns. Clamp to edge reads those groups at the entry edge.
+    auto leading_end = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
+        if constexpr (A == address::clamp) {
+            while (g < groups && before_rows(at(g))) ++g;
+            while (g < groups && before_columns(at(g))) ++g;
         }
-    }
-    if (g > inner) {
-        const corners p = at(inner);
-        row_pass_geometry geo;
-        geo.first = pixel_pointer(c.d, pixel_offset(c.d, int32_t(p.col), int32_t(p.row)));
-        geo.stride = uintptr_t(intptr_t(c.qx)) * 8u + uintptr_t(intptr_t(c.qy)) * uintptr_t(c.d->row_pitch);
-        geo.blend_x = c.ex != 0;
-        geo.tx = c.tx;
-        geo.blend_alpha = constant_a(c.d, constant_a_ones);
-        row_pass_top(c.dst, inner, g, geo, false);
-        if (c.ey != 0) {
-            geo.first += uintptr_t(c.d->row_pitch);
-            row_pass_bottom(c.dst, inner, g, geo, c.ty, false);
-        }
-    }
+        (void)groups;
+        return g;
+    };
+    // The inner run: after the entry edge groups no first sample has a corner before an entry
+    // edge, so the run lasts while the last sample's corners lie within both far edges, each
+    // moving towards its edge by 4q per group.
+    auto inner_end = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
+        if (g >= groups) return g;
+        const corners p = at(g);
+        if (near_edge(p) || !inside_far(p)) return g;
+        const uintptr_t along_x = left ? groups_within(-p.col3, -4 * qx, 0, groups - g)
+                                       : groups_within(p.col3 + ex, 4 * qx, width - 1, groups - g);
+        const uintptr_t along_y = up ? groups_within(-p.row3, -4 * qy, 0, groups - g)
+                                     : groups_within(p.row3 + ey, 4 * qy, height - 1, groups - g);
+        return g + (along_x < along_y ? along_x : along_y);
+    };
+    auto inner = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
+        const corners p = at(from);
+        row_pass_rows rows;
+        rows.top = pixel_pointer(c.d, pixel_offset(c.d, int32_t(p.col), int32_t(p.row)));
+        rows.pitch = row_pitch(c.d);
+        rows.top_outside = false;
+        rows.two_rows = c.ey != 0;
+        rows.bottom_outside = false;
+        rows.ty = c.ty;
+        const row_weights w{c.tx, constant_a(c.d, constant_a_ones)};
+        // The corner stride, read with the pixel-by-pixel pattern whatever it is.
+        row_passes_for_step<L>(c.dst, from, to, 0, pixel_offset(c.d, c.qx, c.qy), c.ex != 0, w, rows);
+    };
 
-    if constexpr (A == address::clamp) {
-        while (g < groups && !beyond(at(g))) c.read_group(g++, true);
-        while (g < groups) store_border_group(c.dst, g++);
-    } else {
-        while (g < groups) c.read_group(g++, true);
-    }
+    // Clamp to edge has no border stretches: every group after the inner run goes to the
+    // four-sample read.
+    walk_span(c.groups, span_walk::measured(leading_end, border),
+              span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return near_edge(at(g)); }, edge_group),
+              span_walk::measured(inner_end, inner),
+              span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return A == address::edge || !beyond(at(g)); },
+                                    edge_group),
+              span_walk::remaining(border));
 }
 
 }  // namespace velvane::VELVANE_TIER_NS

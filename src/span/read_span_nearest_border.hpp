@@ -7,6 +7,7 @@
 
 #include "simd/fill.hpp"
 #include "span/span_contract.hpp"
+#include "span/span_walk.hpp"
 #include "wide/read4_2d.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
@@ -90,24 +91,44 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
             }
             return 0;
         }
-        uintptr_t g = 0;
-        auto edge_read = [&](f32x4 x) { a.dst.store(g++, read4_2d<S, L>(d, x, oy)); };
+        // Positions: origin + step * k, recomputed from k for every group; the unnormalized
+        // transposed kernels form x0 + k for the first group and then add 4.0 per group.
+        constexpr bool stepped_positions = transposed && !Normalized;
+        const f32x4 four = I::splat(4.0f);
+        f32x4 x = stepped_positions ? I::add(ox, k) : span_positions(ox, dx, k);
+        const auto next = [&]() VV_INLINE_LAMBDA {
+            if constexpr (stepped_positions) {
+                x = I::add(x, four);
+            } else {
+                k = I::add(k, step4);
+                x = span_positions(ox, dx, k);
+            }
+        };
+        // Lanes with x >= 0; lanes inside the row (0 <= x < w).
+        const auto right_of_zero = [&]() VV_INLINE_LAMBDA { return nearest_span::at_or_right_of_zero(x); };
+        const auto inside_row = [&]() VV_INLINE_LAMBDA { return right_of_zero() & I::sign_bits(I::lt(x, w)); };
+        const auto border = [&](uintptr_t g) VV_INLINE_LAMBDA {
+            store_border_group(a.dst, g);
+            next();
+        };
+        const auto edge = [&](uintptr_t g) VV_INLINE_LAMBDA {
+            a.dst.store(g, read4_2d<S, L>(d, x, oy));
+            next();
+        };
+        const auto trailing_border = span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
+            for (uintptr_t g = from; g < to; ++g) store_border_group(a.dst, g);
+        });
+        // Leading groups: no lane at x >= 0. Then at most one group across the left edge.
+        const auto leading_border = span_walk::each_group([&](uintptr_t) VV_INLINE_LAMBDA { return right_of_zero() == 0; }, border);
+        const auto left_edge = span_walk::one_group([&](uintptr_t) VV_INLINE_LAMBDA { return right_of_zero() != 0xF; }, edge);
 
         if constexpr (Normalized) {
             // Lanes lie one image width apart: at most one is inside, read where it lies.
-            f32x4 x = span_positions(ox, dx, k);
-            while (g < groups && nearest_span::at_or_right_of_zero(x) == 0) {
-                store_border_group(a.dst, g++);
-                k = I::add(k, step4);
-                x = span_positions(ox, dx, k);
-            }
-            if (g < groups && nearest_span::at_or_right_of_zero(x) != 0xF) {
-                edge_read(x);
-                k = I::add(k, step4);
-                x = span_positions(ox, dx, k);
-            }
-            if (g < groups && (nearest_span::at_or_right_of_zero(x) & I::sign_bits(I::lt(I::mul(x, w), w))) != 0) edge_read(x);
-            while (g < groups) store_border_group(a.dst, g++);
+            const auto inside_lane = [&](uintptr_t) VV_INLINE_LAMBDA {
+                return (right_of_zero() & I::sign_bits(I::lt(I::mul(x, w), w))) != 0;
+            };
+            walk_span(groups, leading_border, left_edge, span_walk::none(), span_walk::one_group(inside_lane, edge),
+                      trailing_border);
             return 0;
         } else {
             const int32_t row = I::lane0(I::trunc(oy));
@@ -115,70 +136,64 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
             // The copy never runs past the last column, whatever the float positions say: the
             // counted columns are checked against max_index as well.
             const int64_t last_column = I::lane0(load_max_index(d));
+            const auto right_edge =
+                span_walk::one_group([&](uintptr_t) VV_INLINE_LAMBDA { return inside_row() != 0; }, edge);
             if constexpr (!transposed) {
-                f32x4 x = span_positions(ox, dx, k);
-                auto next = [&] {
-                    ++g;
-                    k = I::add(k, step4);
-                    x = span_positions(ox, dx, k);
-                };
-                while (g < groups && nearest_span::at_or_right_of_zero(x) == 0) {
-                    store_border_group(a.dst, g);
-                    next();
-                }
-                if (g < groups && nearest_span::at_or_right_of_zero(x) != 0xF) {
-                    a.dst.store(g, read4_2d<S, L>(d, x, oy));
-                    next();
-                }
-                if (g < groups && (nearest_span::at_or_right_of_zero(x) & I::sign_bits(I::lt(x, w))) == 0xF) {
-                    int64_t column = I::lane0(I::trunc(x));
-                    while (g < groups && I::sign_bits(I::lt(x, w)) == 0xF && column >= 0 &&
-                           column + 3 <= last_column) {
-                        a.dst.store(g, pixel_run<L>(row_base + uintptr_t(column) * 8u, ones));
-                        column += 4;
-                        next();
-                    }
-                }
-                if (g < groups && (nearest_span::at_or_right_of_zero(x) & I::sign_bits(I::lt(x, w))) != 0) {
-                    a.dst.store(g, read4_2d<S, L>(d, x, oy));
-                    ++g;
-                }
-                while (g < groups) store_border_group(a.dst, g++);
+                // The copy starts at the column of the first copied group's lane 0 and steps four
+                // columns per group, while the group's positions stay below w.
+                int64_t column = 0;
+                const auto copy = span_walk::entered_if(
+                    [&](uintptr_t) VV_INLINE_LAMBDA {
+                        column = I::lane0(I::trunc(x));
+                        return inside_row() == 0xF;
+                    },
+                    span_walk::each_group(
+                        [&](uintptr_t) VV_INLINE_LAMBDA {
+                            return I::sign_bits(I::lt(x, w)) == 0xF && column >= 0 && column + 3 <= last_column;
+                        },
+                        [&](uintptr_t g) VV_INLINE_LAMBDA {
+                            a.dst.store(g, pixel_run<L>(row_base + uintptr_t(column) * 8u, ones));
+                            column += 4;
+                            next();
+                        }));
+                walk_span(groups, leading_border, left_edge, copy, right_edge, trailing_border);
                 return 0;
             } else {
-                // Positions x0 + k, then 4.0 more per group; the copy length is worked out once.
-                const f32x4 four = I::splat(4.0f);
-                f32x4 x = I::add(ox, k);
-                while (g < groups && nearest_span::at_or_right_of_zero(x) == 0) {
-                    store_border_group(a.dst, g++);
-                    x = I::add(x, four);
-                }
-                if (g < groups && nearest_span::at_or_right_of_zero(x) != 0xF) {
-                    edge_read(x);
-                    x = I::add(x, four);
-                }
-                if (g < groups) {
-                    if (nearest_span::at_or_right_of_zero(x) == 0xF) {
-                        const f32x4 m = I::min_across(x);
-                        const f32x4 span = I::mul(I::sub(I::add(w, I::splat(0.5f)), m), I::splat(0.25f));
-                        const i32x4 nv = I::trunc(span);
-                        int64_t run = (I::sign_bits(I::lt(I::zero(), I::to_float(nv))) & 1) ? I::lane0(nv) : 0;
-                        if (uint64_t(run) > uint64_t(groups - g)) run = int64_t(groups - g);
-                        const int64_t column = I::lane0(I::trunc(x));
-                        const int64_t fits = column < 0 ? 0 : (last_column + 1 - column) >> 2;
-                        if (run > fits) run = fits < 0 ? 0 : fits;
-                        const uint8_t* p = row_base + uintptr_t(column) * 8u;
-                        for (int64_t j = 0; j < run; ++j, p += 32) a.dst.store(g++, pixel_run<L>(p, ones));
-                        if (g < groups) {
+                // The copy length is worked out once, from the first group whose lanes are all at
+                // x >= 0.
+                // Set when the copy stretch is entered: its first column, and whether the group
+                // after it is the right edge candidate (tested with x < w alone).
+                bool measured = false;
+                const uint8_t* copy_from = row_base;
+                const auto copy = span_walk::entered_if(
+                    [&](uintptr_t) VV_INLINE_LAMBDA { return measured = right_of_zero() == 0xF; },
+                    span_walk::measured(
+                        [&](uintptr_t from, uintptr_t groups) VV_INLINE_LAMBDA {
+                            const f32x4 m = I::min_across(x);
+                            const f32x4 span = I::mul(I::sub(I::add(w, I::splat(0.5f)), m), I::splat(0.25f));
+                            const i32x4 nv = I::trunc(span);
+                            int64_t run = (I::sign_bits(I::lt(I::zero(), I::to_float(nv))) & 1) ? I::lane0(nv) : 0;
+                            if (uint64_t(run) > uint64_t(groups - from)) run = int64_t(groups - from);
+                            const int64_t column = I::lane0(I::trunc(x));
+                            const int64_t fits = column < 0 ? 0 : (last_column + 1 - column) >> 2;
+                            if (run > fits) run = fits < 0 ? 0 : fits;
+                            copy_from = row_base + uintptr_t(column) * 8u;
+                            // The position of the group after the run.
                             x = I::add(x, I::mul(I::to_float(I::splat_i(int32_t(run))), four));
-                            if (I::sign_bits(I::lt(x, w)) != 0) edge_read(x);
-                        }
-                    } else if ((nearest_span::at_or_right_of_zero(x) & I::sign_bits(I::lt(x, w))) != 0) {
-                        // Only float indices that no longer grow one per sample get here.
-                        edge_read(x);
-                    }
-                }
-                while (g < groups) store_border_group(a.dst, g++);
+                            return from + uintptr_t(run);
+                        },
+                        [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
+                            for (const uint8_t* p = copy_from; from < to; ++from, p += 32)
+                                a.dst.store(from, pixel_run<L>(p, ones));
+                        }));
+                // After a copy, the next group is read when any lane has x < w; only float indices
+                // that no longer grow one per sample skip the copy and get the plain test.
+                const auto right_edge_after_copy = span_walk::one_group(
+                    [&](uintptr_t) VV_INLINE_LAMBDA {
+                        return measured ? I::sign_bits(I::lt(x, w)) != 0 : inside_row() != 0;
+                    },
+                    edge);
+                walk_span(groups, leading_border, left_edge, copy, right_edge_after_copy, trailing_border);
                 return 0;
             }
         }

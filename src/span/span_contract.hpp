@@ -100,6 +100,22 @@ VV_INLINE f32x4 span_positions(f32x4 origin, f32x4 step, f32x4 k) {
     return isa::add(origin, isa::mul(step, k));
 }
 
+// How many of the groups k = 0 .. most - 1 have a0 + k * d <= limit, for a step d >= 0: the
+// length of a stretch whose test moves one way by d per group. For the 64-bit corner values of
+// the span cases (|a0|, |limit| < 2^62.7, 0 <= d <= 2^33, most <= 2^28), where no sum or
+// product here overflows. The quotient is estimated in double precision and corrected, as the
+// 32-bit build has no 64-bit division instruction.
+VV_INLINE uintptr_t groups_within(int64_t a0, int64_t d, int64_t limit, uintptr_t most) {
+    if (most == 0 || a0 > limit) return 0;
+    if (a0 + int64_t(most - 1) * d <= limit) return most;
+    // Now the answer is below most, so k * d stays below the room.
+    const int64_t room = limit - a0;
+    int64_t k = int64_t(double(room) / double(d));
+    while (k > 0 && k * d > room) --k;
+    while ((k + 1) * d <= room) ++k;
+    return uintptr_t(k + 1);
+}
+
 // Last requested index: start_index + sample_count - 1 in 32-bit wrapping arithmetic.
 VV_INLINE int32_t last_requested_index(int32_t start_index, uintptr_t sample_count) {
     return int32_t(uint32_t(start_index) + uint32_t(sample_count) - 1u);
