@@ -165,29 +165,49 @@ bool single_sample_read_or_write(const vvref::block& b) {
     return starts_with(family, "read_") && !starts_with(family, "read_array");
 }
 
-TEST(NoCallEntries, SingleSampleReadsAndWritesMakeNoCall) {
-    const vvtest::loaded_library& lib = vvtest::loaded_library::get();
-    std::string error;
-    const std::vector<function_code> code = vvtest::disassemble(lib.path(), error);
-    ASSERT_TRUE(error.empty()) << error;
-    const entry_walker walker(code);
+// The built library's code, disassembled once for the tests below.
+const std::vector<function_code>& library_code() {
+    static const std::vector<function_code> code = [] {
+        std::string error;
+        std::vector<function_code> disassembled = vvtest::disassemble(vvtest::loaded_library::get().path(), error);
+        EXPECT_TRUE(error.empty()) << error;
+        return disassembled;
+    }();
+    return code;
+}
 
-    std::map<std::string, unsigned> entries;  // per family and tier, for the floor below
+// Calls visit(tier, block, symbol name, address in the file) for every slot, in every tier and
+// both layouts, of the blocks `select` picks that holds a kernel rather than a trap entry.
+template <class Select, class Visit>
+void for_each_kernel_slot(const vvtest::loaded_library& lib, Select select, Visit visit) {
     for (vvtest::tier t : vvtest::all_tiers)
         for (vvtest::layout l : vvtest::all_layouts)
             for (const vvref::block& b : vvref::table_blocks(l)) {
-                if (!single_sample_read_or_write(b)) continue;
+                if (!select(b)) continue;
                 const unsigned slots = b.kind == vvref::block_kind::single ? 1 : 256;
                 for (unsigned k = 0; k < slots; ++k) {
                     const void* slot = reinterpret_cast<const void*>(lib.entry(t, l, b.start + k));
                     const std::string name = lib.symbol_name(slot);
                     if (vvref::is_trap_name(name)) continue;
-                    ++entries[std::string(b.family) + " " + vvtest::tier_tag(t)];
-                    const path_findings found = walker.walk(reinterpret_cast<uintptr_t>(slot) - lib.load_base());
-                    EXPECT_TRUE(found.faults.empty())
-                        << name << " (through" << joined(found.functions) << "):" << joined(found.faults);
+                    visit(t, b, name, uint64_t(reinterpret_cast<uintptr_t>(slot) - lib.load_base()));
                 }
             }
+}
+
+TEST(NoCallEntries, SingleSampleReadsAndWritesMakeNoCall) {
+    const vvtest::loaded_library& lib = vvtest::loaded_library::get();
+    const std::vector<function_code>& code = library_code();
+    ASSERT_FALSE(code.empty());
+    const entry_walker walker(code);
+
+    std::map<std::string, unsigned> entries;  // per family and tier, for the floor below
+    for_each_kernel_slot(lib, single_sample_read_or_write,
+                         [&](vvtest::tier t, const vvref::block& b, const std::string& name, uint64_t at) {
+                             ++entries[std::string(b.family) + " " + vvtest::tier_tag(t)];
+                             const path_findings found = walker.walk(at);
+                             EXPECT_TRUE(found.faults.empty()) << name << " (through" << joined(found.functions)
+                                                               << "):" << joined(found.faults);
+                         });
 
     // Every family was looked at in every tier, its entries found by name.
     for (vvtest::tier t : vvtest::all_tiers) {
@@ -205,50 +225,42 @@ TEST(NoCallEntries, SingleSampleReadsAndWritesMakeNoCall) {
 // their constants in registers or read them from the descriptor's blocks.
 TEST(NoCallEntries, EightSampleReadBodiesMakeNoCall) {
     const vvtest::loaded_library& lib = vvtest::loaded_library::get();
-    std::string error;
-    const std::vector<function_code> code = vvtest::disassemble(lib.path(), error);
-    ASSERT_TRUE(error.empty()) << error;
+    const std::vector<function_code>& code = library_code();
+    ASSERT_FALSE(code.empty());
     const entry_walker walker(code);
     std::map<uint64_t, const function_code*> by_address;
     for (const function_code& f : code) by_address[f.address] = &f;
 
     std::map<std::string, unsigned> entries;  // per tier, for the floor below
-    for (vvtest::tier t : vvtest::all_tiers)
-        for (vvtest::layout l : vvtest::all_layouts)
-            for (const vvref::block& b : vvref::table_blocks(l)) {
-                if (!starts_with(b.family, "read8")) continue;
-                for (unsigned k = 0; k < 256; ++k) {
-                    const void* slot = reinterpret_cast<const void*>(lib.entry(t, l, b.start + k));
-                    const std::string name = lib.symbol_name(slot);
-                    if (vvref::is_trap_name(name)) continue;
-                    ++entries[vvtest::tier_tag(t)];
-                    const uint64_t at = reinterpret_cast<uintptr_t>(slot) - lib.load_base();
-                    const auto entry = by_address.find(at);
-                    ASSERT_NE(entry, by_address.end()) << name;
+    const auto eight_sample_read = [](const vvref::block& b) { return starts_with(b.family, "read8"); };
+    for_each_kernel_slot(lib, eight_sample_read, [&](vvtest::tier t, const vvref::block&, const std::string& name,
+                                                     uint64_t at) {
+        ++entries[vvtest::tier_tag(t)];
+        const auto entry = by_address.find(at);
+        ASSERT_NE(entry, by_address.end()) << name;
 
-                    // The entry's own direct calls: at most one, into a function's start.
-                    std::vector<uint64_t> bodies;
-                    for (const auto& [address, insn] : entry->second->lines) {
-                        if (!starts_with(insn.mnemonic, "call")) continue;
-                        const size_t first = insn.operands.find_first_not_of(' ');
-                        ASSERT_TRUE(first != std::string::npos && insn.operands[first] != '*')
-                            << name << " at " << address << ": an indirect call";
-                        bodies.push_back(std::stoull(insn.operands.substr(first), nullptr, 16));
-                    }
-                    EXPECT_LE(bodies.size(), 1u) << name;
-                    for (uint64_t body : bodies) {
-                        ASSERT_TRUE(by_address.count(body)) << name << ": a call to where no function starts";
-                        const path_findings found = walker.walk(body);
-                        EXPECT_TRUE(found.faults.empty())
-                            << name << " (body through" << joined(found.functions) << "):" << joined(found.faults);
-                    }
-                    if (bodies.empty()) {
-                        const path_findings found = walker.walk(at);
-                        EXPECT_TRUE(found.faults.empty())
-                            << name << " (through" << joined(found.functions) << "):" << joined(found.faults);
-                    }
-                }
-            }
+        // The entry's own direct calls: at most one, into a function's start.
+        std::vector<uint64_t> bodies;
+        for (const auto& [address, insn] : entry->second->lines) {
+            if (!starts_with(insn.mnemonic, "call")) continue;
+            const size_t first = insn.operands.find_first_not_of(' ');
+            ASSERT_TRUE(first != std::string::npos && insn.operands[first] != '*')
+                << name << " at " << address << ": an indirect call";
+            bodies.push_back(std::stoull(insn.operands.substr(first), nullptr, 16));
+        }
+        EXPECT_LE(bodies.size(), 1u) << name;
+        for (uint64_t body : bodies) {
+            ASSERT_TRUE(by_address.count(body)) << name << ": a call to where no function starts";
+            const path_findings found = walker.walk(body);
+            EXPECT_TRUE(found.faults.empty())
+                << name << " (body through" << joined(found.functions) << "):" << joined(found.faults);
+        }
+        if (bodies.empty()) {
+            const path_findings found = walker.walk(at);
+            EXPECT_TRUE(found.faults.empty())
+                << name << " (through" << joined(found.functions) << "):" << joined(found.faults);
+        }
+    });
     for (vvtest::tier t : vvtest::all_tiers) EXPECT_EQ(entries[vvtest::tier_tag(t)], 2 * 16u) << "both layouts";
 }
 
