@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,26 +118,21 @@ TEST(SourceLayers, IncludesGoDownTheFlow) {
     EXPECT_TRUE(report.str().empty()) << "includes against the flow:" << report.str();
 }
 
-// The include rule on lines written for it.
+// The include rule on lines written for it: the including file, then its line.
 TEST(SourceLayers, IncludeRuleTellsUpFromDown) {
-    struct row {
-        const char* from;
-        const char* line;
-        bool upward;
-    };
-    const row rows[] = {
-        {"simd/fill.hpp", "#include \"abi/entry.hpp\"", true},
-        {"access/axis.hpp", "#include \"wide/read4_2d.hpp\"", true},
-        {"wide/read4_3d.hpp", "#  include \"tiers/shapes.hpp\"", true},
-        {"abi/read4_shape.hpp", "#include \"tables/catalogue.hpp\"", true},
-        {"simd/fill.hpp", "#include \"simd/tier.hpp\"", false},
-        {"span/read_span_groups.hpp", "#include \"wide/read4_2d.hpp\"", false},
-        {"tiers/instantiate.hpp", "#include \"tables/catalogue.hpp\"", false},
-        {"tables/layout.hpp", "#include \"tables/families.def\"", false},
-        {"abi/entry.hpp", "#include <velvane/velvane.h>", false},
-        {"simd/isa.hpp", "// #include \"abi/entry.hpp\" would go up", false},
-    };
-    for (const row& r : rows) EXPECT_EQ(includes_upward(r.from, r.line), r.upward) << r.from << ": " << r.line;
+    using line_of = std::pair<const char*, const char*>;
+    for (const line_of& up : {line_of{"simd/fill.hpp", "#include \"abi/entry.hpp\""},
+                              line_of{"access/axis.hpp", "#include \"wide/read4_2d.hpp\""},
+                              line_of{"wide/read4_3d.hpp", "#  include \"tiers/shapes.hpp\""},
+                              line_of{"abi/read4_shape.hpp", "#include \"tables/catalogue.hpp\""}})
+        EXPECT_TRUE(includes_upward(up.first, up.second)) << up.first << ": " << up.second;
+    for (const line_of& down : {line_of{"simd/fill.hpp", "#include \"simd/tier.hpp\""},
+                                line_of{"span/read_span_groups.hpp", "#include \"wide/read4_2d.hpp\""},
+                                line_of{"tiers/instantiate.hpp", "#include \"tables/catalogue.hpp\""},
+                                line_of{"tables/layout.hpp", "#include \"tables/families.def\""},
+                                line_of{"abi/entry.hpp", "#include <velvane/velvane.h>"},
+                                line_of{"simd/isa.hpp", "// #include \"abi/entry.hpp\" would go up"}})
+        EXPECT_FALSE(includes_upward(down.first, down.second)) << down.first << ": " << down.second;
 }
 
 // The pattern itself, on lines written for it.
