@@ -153,15 +153,6 @@ struct isa {
     static VV_INLINE f32x4 broadcast0(f32x4 v) { return broadcast<0>(v); }
     static VV_INLINE f32x4 broadcast1(f32x4 v) { return broadcast<1>(v); }
     static VV_INLINE f32x4 broadcast2(f32x4 v) { return broadcast<2>(v); }
-    // Lane `k` (0-3, known only at run time) copied into every lane.
-    static VV_INLINE f32x4 broadcast_at(f32x4 v, int k) {
-        switch (k) {
-        case 0: return broadcast<0>(v);
-        case 1: return broadcast<1>(v);
-        case 2: return broadcast<2>(v);
-        default: return broadcast<3>(v);
-        }
-    }
     // (b0, a1, a2, a3): lane 0 of b, lanes 1-3 of a.
     static VV_INLINE f32x4 with_lane0(f32x4 a, f32x4 b) { return _mm_move_ss(a, b); }
     // The even and the odd floats of a:b, (a0, a2, b0, b2) and (a1, a3, b1, b3): the R and the G
@@ -357,7 +348,6 @@ struct isa {
         return select(andnot(is_zero, small), v, rounded);
     }
     static VV_INLINE i32x4 min_i(i32x4 a, i32x4 b) { return select_i(lt_i(a, b), b, a); }
-    static VV_INLINE i32x4 max_i(i32x4 a, i32x4 b) { return select_i(gt_i(a, b), b, a); }
     // max(v, 0) without a compare: keep v where its sign bit is clear.
     static VV_INLINE i32x4 max0_i(i32x4 v) { return andnot_i(sign_mask_i(v), v); }
     // (a1, a2, a3, b0): a moved down one lane, b's lane 0 entering lane 3.
@@ -378,7 +368,6 @@ struct isa {
     static VV_INLINE f32x4 rint(f32x4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static VV_INLINE f32x4 rint_layer(f32x4 v, f32x4) { return rint(v); }
     static VV_INLINE i32x4 min_i(i32x4 a, i32x4 b) { return _mm_min_epi32(a, b); }
-    static VV_INLINE i32x4 max_i(i32x4 a, i32x4 b) { return _mm_max_epi32(a, b); }
     static VV_INLINE i32x4 max0_i(i32x4 v) { return _mm_max_epi32(v, zero_i()); }
     static VV_INLINE i32x4 mul_lo_i(i32x4 a, i32x4 b) { return _mm_mullo_epi32(a, b); }
     static VV_INLINE f32x4 shift_in(f32x4 a, f32x4 b) { return as_f(_mm_alignr_epi8(as_i(b), as_i(a), 4)); }
