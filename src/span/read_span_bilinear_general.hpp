@@ -66,7 +66,7 @@ VV_INLINE lane_columns columns_of(i32x4 x) {
 
 VV_INLINE lane_pairs pixels_at(const lane_rows& rows, const lane_columns& x) {
     const auto at = [&](int k) VV_INLINE_LAMBDA { return rows.at[k] + uintptr_t(uint32_t(x.at[k])) * 8u; };
-    return {I::low_halves(I::load8(at(0)), I::load8(at(1))), I::low_halves(I::load8(at(2)), I::load8(at(3)))};
+    return {I::load8_high(I::load8(at(0)), at(1)), I::load8_high(I::load8(at(2)), at(3))};
 }
 
 // The x blend of one row's corners (columns c0 and c1 of each lane), or the left pixels alone.
@@ -89,10 +89,11 @@ struct group_axes {
     axis_corners x, y;
 };
 
-// The pixels at byte offsets o of `from`, one 8-byte load each.
+// The pixels at byte offsets o of `from`, one 8-byte load each; the second pixel of a pair loads
+// straight into the upper half, which saves the move that would join two separate loads.
 VV_INLINE lane_pairs pairs_at(const uint8_t* from, const lane_offsets& o) {
-    return {I::low_halves(I::load8(from + o.at[0]), I::load8(from + o.at[1])),
-            I::low_halves(I::load8(from + o.at[2]), I::load8(from + o.at[3]))};
+    return {I::load8_high(I::load8(from + o.at[0]), from + o.at[1]),
+            I::load8_high(I::load8(from + o.at[2]), from + o.at[3])};
 }
 
 // Every lane's corners are neighbours (i1 = i0 + 1) on an axis.
