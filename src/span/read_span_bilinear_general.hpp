@@ -101,6 +101,13 @@ VV_INLINE bool neighbours(i32x4 i0, i32x4 i1) {
     return I::sign_bits_i(I::eq_i(I::sub_i(i1, i0), I::splat_i(1))) == 0xF;
 }
 
+// Every lane's corners are neighbours on both axes. Inside a group each axis's i1 - i0 is 0 or
+// 1 (clamp leaves unmarked pairs so, clamp to edge pins both into the image), so both are 1
+// exactly when their AND has bit 0 set: one test for the two axes.
+VV_INLINE bool neighbours_on_both_axes(const group_axes& a) {
+    return I::all_odd_i(I::and_i(I::sub_i(a.x.i1, a.x.i0), I::sub_i(a.y.i1, a.y.i0)));
+}
+
 // Where a group's corners lie. Images whose every pixel offset fits 32 bits (every image in the
 // 32-bit build) form the sixteen offsets in vector lanes, 8 x + y * row_pitch; larger ones
 // form one row address per lane and row with the whole pitch.
@@ -120,7 +127,7 @@ struct corner_gather<true> {
     VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
         const i32x4 r0 = I::mul_lo_i(a.y.i0, pitch);
         const i32x4 x0 = I::shl_i(a.x.i0, 3);
-        if (neighbours(a.x.i0, a.x.i1) && neighbours(a.y.i0, a.y.i1)) {
+        if (neighbours_on_both_axes(a)) {
             const lane_offsets o = unsigned_offsets(I::add_i(r0, x0));
             const uint8_t* bottom = base + row_bytes;
             c[0] = pairs_at(base, o);
