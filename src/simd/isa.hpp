@@ -36,6 +36,11 @@ struct f32x8 {
 };
 #endif
 
+// Eight integer lanes as two halves: lanes 0-3 in lo, 4-7 in hi.
+struct i32x4_pair {
+    i32x4 lo, hi;
+};
+
 struct isa {
     // Vector registers the build has: xmm0-15 in x86-64, xmm0-7 in the 32-bit build.
 #if defined(__x86_64__)
@@ -209,6 +214,18 @@ struct isa {
     static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {_mm256_or_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 min(f32x8 a, f32x8 b) { return {_mm256_min_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 max(f32x8 a, f32x8 b) { return {_mm256_max_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 floor(f32x8 v) { return {_mm256_round_ps(v.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)}; }
+    static VV_INLINE f32x8 neq_unordered(f32x8 a, f32x8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_NEQ_UQ)}; }
+    // The eight lanes' bits, or their conversion as cvt converts four, in integer halves.
+    static VV_INLINE i32x4_pair as_i(f32x8 v) {
+        return {_mm_castps_si128(v.lo()), _mm_castps_si128(_mm256_extractf128_ps(v.v, 1))};
+    }
+    static VV_INLINE i32x4_pair cvt(f32x8 v) {
+        const __m256i r = _mm256_cvtps_epi32(v.v);
+        return {_mm256_castsi256_si128(r), _mm256_extractf128_si256(r, 1)};
+    }
     // Within each four-lane half, as the four-lane operations of the same names.
     static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
         return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 1, 0))};
@@ -251,6 +268,14 @@ struct isa {
     static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {sub(a.low, b.low), sub(a.high, b.high)}; }
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {mul(a.low, b.low), mul(a.high, b.high)}; }
     static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {or_(a.low, b.low), or_(a.high, b.high)}; }
+    static VV_INLINE f32x8 min(f32x8 a, f32x8 b) { return {min(a.low, b.low), min(a.high, b.high)}; }
+    static VV_INLINE f32x8 max(f32x8 a, f32x8 b) { return {max(a.low, b.low), max(a.high, b.high)}; }
+    static VV_INLINE f32x8 floor(f32x8 v) { return {floor(v.low), floor(v.high)}; }
+    static VV_INLINE f32x8 neq_unordered(f32x8 a, f32x8 b) {
+        return {neq_unordered(a.low, b.low), neq_unordered(a.high, b.high)};
+    }
+    static VV_INLINE i32x4_pair as_i(f32x8 v) { return {as_i(v.low), as_i(v.high)}; }
+    static VV_INLINE i32x4_pair cvt(f32x8 v) { return {cvt(v.low), cvt(v.high)}; }
     static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
         return {low_halves(a.low, b.low), low_halves(a.high, b.high)};
     }

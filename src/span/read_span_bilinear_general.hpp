@@ -193,33 +193,58 @@ VV_INLINE four_samples masked_group(const uint8_t* base, uintptr_t pitch, const 
                            masked_sample<2>(base, pitch, a), masked_sample<3>(base, pitch, a));
 }
 
+// Both axes' corners of a group at once, x in the low four lanes and y in the high four of
+// positions p: the per-axis rules (clamp to edge first pins p into [0, size]; then the shift to
+// pixel centres, floor, weight and fix-up) on eight lanes, which the AVX tier does in one
+// 256-bit operation where the others take two.
+template <address A>
+VV_INLINE group_axes axes_of(f32x8 p, f32x8 size, i32x4 mx, i32x4 my) {
+    if constexpr (A == address::edge) p = I::max(I::min(p, size), I::pair(I::zero(), I::zero()));
+    const f32x8 up = I::add(p, I::pair(I::splat(-0.5f), I::splat(-0.5f)));
+    const f32x8 f = I::floor(up);
+    const i32x4_pair i0 = I::cvt(f);
+    // The unequal mask is -1: subtracting it adds one.
+    const i32x4_pair unequal = I::as_i(I::neq_unordered(up, f));
+    const f32x8 t = I::sub(up, f);
+    group_axes a{{t.lo(), i0.lo, I::sub_i(i0.lo, unequal.lo), 0}, {t.hi(), i0.hi, I::sub_i(i0.hi, unequal.hi), 0}};
+    index_fixup<A>(a.x.i0, a.x.i1, mx);
+    index_fixup<A>(a.y.i0, a.y.i1, my);
+    return a;
+}
+
 }  // namespace bilinear_general
 
 template <address A, pixel_layout L, class Gather>
 VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather& gather) {
     using I = isa;
     using namespace bilinear_general;
-    using S = sampler<A, false, filter_linear>;
     const image_descriptor* d = c.d;
     const f32x4 extent = load_extent(d);
     const f32x4 w = I::broadcast0(extent), h = I::broadcast1(extent);
     const i32x4 m = load_max_index(d);
     const i32x4 mx = I::broadcast_i<0>(m), my = I::broadcast_i<1>(m);
-    const f32x4 ox = I::broadcast0(c.origin), oy = I::broadcast1(c.origin);
-    const f32x4 sx = I::broadcast0(c.step), sy = I::broadcast1(c.step);
+    const f32x8 origin = I::pair(I::broadcast0(c.origin), I::broadcast1(c.origin));
+    const f32x8 step = I::pair(I::broadcast0(c.step), I::broadcast1(c.step));
+    const f32x8 size = I::pair(w, h);
     const f32x4 step4 = lane_step(d);
+    const f32x8 step8 = I::pair(step4, step4);
     const uint8_t* base = pixel_base(d);
     const uintptr_t pitch = row_pitch(d);
-    // The current group's corners, from its float indices k (no guard: under clamp and clamp to
-    // edge it changes nothing).
-    f32x4 k = first_group_indices(d, c.start);
-    const auto axes = [&]() VV_INLINE_LAMBDA {
-        return group_axes{axis_corners_of<S>(span_positions(ox, sx, k), w, mx),
-                          axis_corners_of<S>(span_positions(oy, sy, k), h, my)};
-    };
+    // The current group's corners, from its float indices k, kept for both axes (no guard:
+    // under clamp and clamp to edge it changes nothing). The positions are those of the group
+    // loop, origin + step * k.
+    const f32x4 k0 = first_group_indices(d, c.start);
+    f32x8 k = I::pair(k0, k0);
+    const auto axes = [&]() VV_INLINE_LAMBDA { return axes_of<A>(I::add(origin, I::mul(step, k)), size, mx, my); };
     group_axes a = axes();
     const auto next = [&]() VV_INLINE_LAMBDA {
-        k = I::add(k, step4);
+        // One addition for both copies: on the 256-bit pair where it is one register, else once.
+        if constexpr (I::pair_is_one_register) {
+            k = I::add(k, step8);
+        } else {
+            const f32x4 n = I::add(k.lo(), step4);
+            k = I::pair(n, n);
+        }
         a = axes();
     };
     const auto inside = [&](uintptr_t g) VV_INLINE_LAMBDA {
