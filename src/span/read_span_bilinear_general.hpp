@@ -230,14 +230,16 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
     const f32x8 step8 = I::pair(step4, step4);
     const uint8_t* base = pixel_base(d);
     const uintptr_t pitch = row_pitch(d);
-    // The current group's corners, from its float indices k, kept for both axes (no guard:
-    // under clamp and clamp to edge it changes nothing). The positions are those of the group
-    // loop, origin + step * k.
+    // The corners of the current group (a) and of the next one (ahead), from their float indices
+    // (k: the next group's), kept for both axes (no guard: under clamp and clamp to edge it
+    // changes nothing). The positions are those of the group loop, origin + step * k. Working
+    // one group ahead puts the arithmetic that forms a group's load addresses a whole group
+    // before its loads, so the blends waiting on those loads do not hold up the next groups'
+    // arithmetic. Past the last group the corners are computed and never used.
     const f32x4 k0 = first_group_indices(d, c.start);
     f32x8 k = I::pair(k0, k0);
     const auto axes = [&]() VV_INLINE_LAMBDA { return axes_of<A>(I::add(origin, I::mul(step, k)), size, mx, my); };
-    group_axes a = axes();
-    const auto next = [&]() VV_INLINE_LAMBDA {
+    const auto advance = [&]() VV_INLINE_LAMBDA {
         // One addition for both copies: on the 256-bit pair where it is one register, else once.
         if constexpr (I::pair_is_one_register) {
             k = I::add(k, step8);
@@ -245,7 +247,14 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
             const f32x4 n = I::add(k.lo(), step4);
             k = I::pair(n, n);
         }
-        a = axes();
+    };
+    group_axes a = axes();
+    advance();
+    group_axes ahead = axes();
+    const auto next = [&]() VV_INLINE_LAMBDA {
+        a = ahead;
+        advance();
+        ahead = axes();
     };
     const auto inside = [&](uintptr_t g) VV_INLINE_LAMBDA {
         c.dst.store(g, inside_group<L>(gather, a));
