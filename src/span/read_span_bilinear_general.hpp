@@ -328,11 +328,27 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     // Byte offsets of every column of the row fit 32 bits.
     const bool columns32 = c.max_x >= 0 && uint64_t(c.max_x) * 8u < (uint64_t(1) << 32);
 
+    // The read's corner arithmetic; indices pinned into the row, which no inner lane needs.
+    const auto corners_at = [&](f32x4 at) VV_INLINE_LAMBDA {
+        corner_pair q = corner_index(at);
+        q.i0 = I::max0_i(I::min_i(q.i0, max_x));
+        q.i1 = I::max0_i(I::min_i(q.i1, max_x));
+        return q;
+    };
+    // The current group's positions x and corners p, and the next group's (k its indices):
+    // formed one group ahead of the loads, as in the general span.
     f32x4 k = first_group_indices(d, c.start);
     f32x4 x = span_positions(ox, sx, k);
+    corner_pair p = corners_at(x);
+    k = I::add(k, step4);
+    f32x4 x_ahead = span_positions(ox, sx, k);
+    corner_pair p_ahead = corners_at(x_ahead);
     const auto next = [&]() VV_INLINE_LAMBDA {
+        x = x_ahead;
+        p = p_ahead;
         k = I::add(k, step4);
-        x = span_positions(ox, sx, k);
+        x_ahead = span_positions(ox, sx, k);
+        p_ahead = corners_at(x_ahead);
     };
     // Per lane: before column 0's centre, after the last column's, NaN (all three count as near an
     // edge); wholly beyond the left or right edge.
@@ -352,10 +368,6 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
         next();
     };
     const auto inner = [&](uintptr_t g) VV_INLINE_LAMBDA {
-        // The read's corner arithmetic; indices pinned into the row, which no inner lane needs.
-        corner_pair p = corner_index(x);
-        p.i0 = I::max0_i(I::min_i(p.i0, max_x));
-        p.i1 = I::max0_i(I::min_i(p.i1, max_x));
         const bool blend = !(unblended_ok && I::sign_bits(I::eq(p.t, I::zero())) == 0xF);
         const lane_pairs tx = paired_weights(p.t);
         lane_pairs v;
