@@ -6,6 +6,7 @@
 
 #include "access/sampler.hpp"
 #include "simd/isa.hpp"
+#include "simd/run_loads.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
@@ -74,6 +75,27 @@ VV_INLINE four_samples pixel_run(const uint8_t* first, f32x4 alpha) {
     } else {
         (void)alpha;
         return widen_pairs(isa::loadu(first), isa::loadu(first + 16));
+    }
+}
+
+// How a four-sample read loads its run of four pixels (32 bytes at `first`): the plain layout
+// of the SSE3 tier pixel by pixel, each pixel widened on its own; every other read pixels 0 and
+// 1 as one 16-byte load and pixels 2 and 3 pixel by pixel (run_loads.hpp says how each build
+// reads a pixel).
+template <pixel_layout L>
+inline constexpr bool run_read_by_pixel = this_tier == tier_name::sse3 && L == pixel_layout::plain;
+
+template <pixel_layout L>
+VV_INLINE four_samples four_sample_run(const uint8_t* first, f32x4 alpha) {
+    if constexpr (run_read_by_pixel<L>) {
+        (void)alpha;
+        const f32x4 one = isa::alpha_one();
+        return {{isa::or_(isa::load8(first), one), isa::or_(run_loads::pixel(first + 8), one),
+                 isa::or_(run_loads::pixel(first + 16), one), isa::or_(run_loads::pixel(first + 24), one)}};
+    } else {
+        const f32x4 pixels01 = isa::loadu(first), pixels23 = run_loads::pixel_pair(first + 16);
+        if constexpr (L == pixel_layout::transposed) return from_channels<L>(split_channels(pixels01, pixels23), alpha);
+        else return (void)alpha, widen_pairs(pixels01, pixels23);
     }
 }
 
