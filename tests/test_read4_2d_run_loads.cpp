@@ -1,0 +1,211 @@
+// How the nearest four-sample 2D reads load a run of four consecutive pixels, read from the
+// built file's disassembly: the loads whose displacements from one address tile exactly the
+// 32 bytes of the run, each with its width. The plain SSE3 kernels read the run pixel by pixel;
+// every other nearest kernel reads pixels 0 and 1 as one 16-byte load and pixels 2 and 3 pixel
+// by pixel. A pixel is one 8-byte load in the x86-64 build and two 4-byte loads in the 32-bit
+// build, except the first pixel of a run read pixel by pixel, which is one 8-byte load in both.
+
+#include "host/disassembly.hpp"
+#include "host/library.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using vvtest::function_code;
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Byte offset and width of one load.
+using load = std::pair<long, int>;
+using pattern = std::vector<load>;
+
+std::string text_of(const pattern& p) {
+    std::string s;
+    for (const load& l : p) s += " +" + std::to_string(l.first) + ":" + std::to_string(l.second);
+    return s.empty() ? " (none)" : s;
+}
+
+// The memory source of an instruction (an operand with parentheses that is not the last one),
+// split into its displacement and the rest ("(%rax,%rcx,1)"); false if there is none.
+bool memory_source(const std::string& operands, long& displacement, std::string& address) {
+    std::vector<std::string> ops;
+    std::string current;
+    int depth = 0;
+    for (char c : operands) {
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (c == ',' && depth == 0) {
+            ops.push_back(current);
+            current.clear();
+        } else if (c != ' ') {
+            current += c;
+        }
+    }
+    ops.push_back(current);
+    for (size_t i = 0; i + 1 < ops.size(); ++i) {
+        const size_t open = ops[i].find('(');
+        if (open == std::string::npos) continue;
+        const std::string disp = ops[i].substr(0, open);
+        displacement = disp.empty() ? 0 : std::strtol(disp.c_str(), nullptr, 0);
+        address = ops[i].substr(open);
+        return true;
+    }
+    return false;
+}
+
+// Bytes a vector instruction reads from its memory source.
+int load_width(const std::string& mnemonic, const std::string& operands) {
+    const std::string m = mnemonic[0] == 'v' ? mnemonic.substr(1) : mnemonic;
+    static const std::set<std::string> four = {"movss", "movd", "insertps", "pinsrd", "broadcastss"};
+    static const std::set<std::string> eight = {"movsd", "movq", "movlps", "movhps", "movlpd", "movhpd",
+                                                "movddup", "broadcastsd"};
+    if (four.count(m)) return 4;
+    if (eight.count(m)) return 8;
+    return operands.find("%ymm") != std::string::npos ? 32 : 16;
+}
+
+bool vector_instruction(const std::string& operands) { return operands.find("mm") != std::string::npos; }
+
+// A general register's name without its width: "%rcx" and "%ecx" give "cx", "%r8d" gives "8".
+std::string register_core(const std::string& name) {
+    std::string r = name[0] == '%' ? name.substr(1) : name;
+    if (r.size() > 1 && r[0] == 'r' && std::isdigit(static_cast<unsigned char>(r[1]))) {
+        size_t n = 1;
+        while (n < r.size() && std::isdigit(static_cast<unsigned char>(r[n]))) ++n;
+        return r.substr(1, n - 1);
+    }
+    if (r.size() == 3 && (r[0] == 'r' || r[0] == 'e')) return r.substr(1);
+    return r;
+}
+
+std::set<std::string> registers_in(const std::string& address) {
+    std::set<std::string> out;
+    for (size_t at = address.find('%'); at != std::string::npos; at = address.find('%', at + 1)) {
+        size_t end = at + 1;
+        while (end < address.size() && std::isalnum(static_cast<unsigned char>(address[end]))) ++end;
+        out.insert(register_core(address.substr(at, end - at)));
+    }
+    return out;
+}
+
+// The run's loads in the functions the entry jumps through: vector loads from one address
+// (displacements aside), within one stretch of straight code in which no register of the
+// address changes, that together cover exactly bytes 0-31, each byte once. Every such group.
+std::vector<pattern> run_patterns(const std::map<uint64_t, const function_code*>& by_address, uint64_t entry) {
+    std::vector<pattern> found;
+    std::set<uint64_t> seen;
+    std::vector<uint64_t> pending{entry};
+    while (!pending.empty()) {
+        const uint64_t at = pending.back();
+        pending.pop_back();
+        const auto f = by_address.find(at);
+        if (!seen.insert(at).second || f == by_address.end()) continue;
+        std::set<uint64_t> targets;
+        for (const auto& [where, insn] : f->second->lines)
+            if (starts_with(insn.mnemonic, "j")) targets.insert(std::strtoull(insn.operands.c_str(), nullptr, 16));
+
+        std::map<std::string, pattern> open;  // loads so far from each address
+        const auto close = [&](const std::string& address) {
+            pattern loads = open[address];
+            open.erase(address);
+            std::sort(loads.begin(), loads.end());
+            long next = 0;
+            bool tiles = !loads.empty();
+            for (const load& l : loads) {
+                tiles = tiles && l.first == next;
+                next = l.first + l.second;
+            }
+            if (tiles && next == 32) found.push_back(loads);
+        };
+        const auto close_all = [&] {
+            while (!open.empty()) close(open.begin()->first);
+        };
+        for (const auto& [where, insn] : f->second->lines) {
+            if (targets.count(std::strtoull(where.c_str(), nullptr, 16))) close_all();
+            if (starts_with(insn.mnemonic, "j") || starts_with(insn.mnemonic, "ret")) {
+                close_all();
+                const uint64_t target = std::strtoull(insn.operands.c_str(), nullptr, 16);
+                if (by_address.count(target)) pending.push_back(target);
+                continue;
+            }
+            long displacement = 0;
+            std::string address;
+            if (vector_instruction(insn.operands) && memory_source(insn.operands, displacement, address) &&
+                address.find("%rip") == std::string::npos && address.find("%rsp") == std::string::npos &&
+                address.find("%esp") == std::string::npos)
+                open[address].push_back({displacement, load_width(insn.mnemonic, insn.operands)});
+            // A general register written: the groups addressed through it end here.
+            const size_t last = insn.operands.rfind(',');
+            const std::string destination = insn.operands.substr(last == std::string::npos ? 0 : last + 1);
+            if (starts_with(destination, "%r") || starts_with(destination, "%e")) {
+                const std::string written = register_core(destination);
+                std::vector<std::string> ended;
+                for (const auto& [address, loads] : open)
+                    if (registers_in(address).count(written)) ended.push_back(address);
+                for (const std::string& a : ended) close(a);
+            }
+        }
+        close_all();
+    }
+    return found;
+}
+
+pattern expected_run(vvtest::tier t, vvtest::layout l) {
+#if defined(__x86_64__)
+    const pattern pixel_pair = {{16, 8}, {24, 8}};
+    const pattern by_pixel = {{0, 8}, {8, 8}, {16, 8}, {24, 8}};
+#else
+    const pattern pixel_pair = {{16, 4}, {20, 4}, {24, 4}, {28, 4}};
+    const pattern by_pixel = {{0, 8}, {8, 4}, {12, 4}, {16, 4}, {20, 4}, {24, 4}, {28, 4}};
+#endif
+    if (t == vvtest::tier::sse3 && l == vvtest::layout::plain) return by_pixel;
+    pattern p = {{0, 16}};
+    p.insert(p.end(), pixel_pair.begin(), pixel_pair.end());
+    return p;
+}
+
+// Every nearest four-sample 2D kernel of every tier and layout loads its run as its tier and
+// layout say, and no other group of loads looks like a run.
+TEST(Read4_2dRunLoads, NearestRunsLoadedAsTheirTierAndLayoutSay) {
+    const vvtest::loaded_library& lib = vvtest::loaded_library::get();
+    std::string error;
+    const std::vector<function_code> code = vvtest::disassemble(lib.path(), error);
+    ASSERT_TRUE(error.empty()) << error;
+    std::map<uint64_t, const function_code*> by_address;
+    for (const function_code& f : code) by_address[f.address] = &f;
+
+    for (vvtest::tier t : vvtest::all_tiers)
+        for (vvtest::layout l : vvtest::all_layouts) {
+            const unsigned block = l == vvtest::layout::plain ? velvane::plain_entry::read4_2d_ff
+                                                              : velvane::transposed_entry::read4_2d_ff;
+            const pattern expected = expected_run(t, l);
+            unsigned kernels = 0;
+            for (unsigned mode = 0; mode < 16; ++mode) {
+                const void* slot = reinterpret_cast<const void*>(lib.entry(t, l, block + mode));
+                const std::string name = lib.symbol_name(slot);
+                if (!starts_with(name, "__read4_2d_ff_") || name.find("_nearest_") == std::string::npos) continue;
+                ++kernels;
+                const std::vector<pattern> runs =
+                    run_patterns(by_address, reinterpret_cast<uintptr_t>(slot) - lib.load_base());
+                std::string all;
+                for (const pattern& r : runs) all += " |" + text_of(r);
+                EXPECT_EQ(runs.size(), 1u) << name << ": every 32-byte group of loads:" << all;
+                if (runs.size() != 1) continue;
+                EXPECT_EQ(runs[0], expected) << name << " loads its run as" << text_of(runs[0]) << ", not as"
+                                             << text_of(expected);
+            }
+            EXPECT_EQ(kernels, 8u) << vvtest::tier_tag(t) << " " << vvtest::layout_name(l);
+        }
+}
+
+}  // namespace
