@@ -1,9 +1,13 @@
-// How the nearest four-sample 2D reads load a run of four consecutive pixels, read from the
-// built file's disassembly: the loads whose displacements from one address tile exactly the
-// 32 bytes of the run, each with its width. The plain SSE3 kernels read the run pixel by pixel;
-// every other nearest kernel reads pixels 0 and 1 as one 16-byte load and pixels 2 and 3 pixel
-// by pixel. A pixel is one 8-byte load in the x86-64 build and two 4-byte loads in the 32-bit
-// build, except the first pixel of a run read pixel by pixel, which is one 8-byte load in both.
+// How the four-sample 2D reads load their runs of consecutive pixels, read from the built file's
+// disassembly: the loads whose displacements from one address tile exactly the bytes of a run,
+// each with its width.
+// - Nearest, four pixels: the plain SSE3 kernels read the run pixel by pixel; the AVX kernels and
+//   the transposed SSE3 kernels read pixels 0 and 1 as one 16-byte load and pixels 2 and 3 pixel
+//   by pixel; the SSE4.1 kernels as two 16-byte loads. A pixel is one 8-byte load in the x86-64
+//   build and two 4-byte loads in the 32-bit build, except the first pixel of a run read pixel by
+//   pixel, which is one 8-byte load in both.
+// - Bilinear row run blended in x, five pixels: the AVX and SSE3 kernels read each pixel once,
+//   two 16-byte loads and one 8-byte load per row.
 
 #include "host/disassembly.hpp"
 #include "host/library.hpp"
@@ -100,8 +104,10 @@ std::set<std::string> registers_in(const std::string& address) {
 
 // The run's loads in the functions the entry jumps through: vector loads from one address
 // (displacements aside), within one stretch of straight code in which no register of the
-// address changes, that together cover exactly bytes 0-31, each byte once. Every such group.
-std::vector<pattern> run_patterns(const std::map<uint64_t, const function_code*>& by_address, uint64_t entry) {
+// address changes, that together cover exactly bytes 0 to `bytes` - 1, each byte once. Every
+// such group.
+std::vector<pattern> run_patterns(const std::map<uint64_t, const function_code*>& by_address, uint64_t entry,
+                                  long bytes) {
     std::vector<pattern> found;
     std::set<uint64_t> seen;
     std::vector<uint64_t> pending{entry};
@@ -125,7 +131,7 @@ std::vector<pattern> run_patterns(const std::map<uint64_t, const function_code*>
                 tiles = tiles && l.first == next;
                 next = l.first + l.second;
             }
-            if (tiles && next == 32) found.push_back(loads);
+            if (tiles && next == bytes) found.push_back(loads);
         };
         const auto close_all = [&] {
             while (!open.empty()) close(open.begin()->first);
@@ -169,17 +175,19 @@ pattern expected_run(vvtest::tier t, vvtest::layout l) {
     const pattern by_pixel = {{0, 8}, {8, 4}, {12, 4}, {16, 4}, {20, 4}, {24, 4}, {28, 4}};
 #endif
     if (t == vvtest::tier::sse3 && l == vvtest::layout::plain) return by_pixel;
+    if (t == vvtest::tier::sse41) return {{0, 16}, {16, 16}};
     pattern p = {{0, 16}};
     p.insert(p.end(), pixel_pair.begin(), pixel_pair.end());
     return p;
 }
 
-// Every nearest four-sample 2D kernel of every tier and layout loads its run as its tier and
-// layout say, and no other group of loads looks like a run.
-TEST(Read4_2dRunLoads, NearestRunsLoadedAsTheirTierAndLayoutSay) {
+// Every kernel of the four-sample 2D block of the tier and layout whose name holds `filter`,
+// with the groups of loads in its code that tile `bytes` bytes.
+template <class Check>
+void for_each_kernel(const char* filter, long bytes, Check check) {
     const vvtest::loaded_library& lib = vvtest::loaded_library::get();
     std::string error;
-    const std::vector<function_code> code = vvtest::disassemble(lib.path(), error);
+    static const std::vector<function_code> code = vvtest::disassemble(lib.path(), error);
     ASSERT_TRUE(error.empty()) << error;
     std::map<uint64_t, const function_code*> by_address;
     for (const function_code& f : code) by_address[f.address] = &f;
@@ -188,24 +196,41 @@ TEST(Read4_2dRunLoads, NearestRunsLoadedAsTheirTierAndLayoutSay) {
         for (vvtest::layout l : vvtest::all_layouts) {
             const unsigned block = l == vvtest::layout::plain ? velvane::plain_entry::read4_2d_ff
                                                               : velvane::transposed_entry::read4_2d_ff;
-            const pattern expected = expected_run(t, l);
             unsigned kernels = 0;
-            for (unsigned mode = 0; mode < 16; ++mode) {
+            for (unsigned mode = 0; mode < 32; ++mode) {
                 const void* slot = reinterpret_cast<const void*>(lib.entry(t, l, block + mode));
                 const std::string name = lib.symbol_name(slot);
-                if (!starts_with(name, "__read4_2d_ff_") || name.find("_nearest_") == std::string::npos) continue;
+                if (!starts_with(name, "__read4_2d_ff_") || name.find(filter) == std::string::npos) continue;
                 ++kernels;
                 const std::vector<pattern> runs =
-                    run_patterns(by_address, reinterpret_cast<uintptr_t>(slot) - lib.load_base());
+                    run_patterns(by_address, reinterpret_cast<uintptr_t>(slot) - lib.load_base(), bytes);
                 std::string all;
                 for (const pattern& r : runs) all += " |" + text_of(r);
-                EXPECT_EQ(runs.size(), 1u) << name << ": every 32-byte group of loads:" << all;
-                if (runs.size() != 1) continue;
-                EXPECT_EQ(runs[0], expected) << name << " loads its run as" << text_of(runs[0]) << ", not as"
-                                             << text_of(expected);
+                SCOPED_TRACE(name + ": every group of loads tiling " + std::to_string(bytes) + " bytes:" + all);
+                check(t, l, runs);
             }
-            EXPECT_EQ(kernels, 8u) << vvtest::tier_tag(t) << " " << vvtest::layout_name(l);
+            EXPECT_EQ(kernels, 8u) << filter << " " << vvtest::tier_tag(t) << " " << vvtest::layout_name(l);
         }
+}
+
+// The nearest run is the one group of loads that tiles 32 bytes, loaded as its tier and layout
+// say.
+TEST(Read4_2dRunLoads, NearestRunsLoadedAsTheirTierAndLayoutSay) {
+    for_each_kernel("_nearest_", 32, [](vvtest::tier t, vvtest::layout l, const std::vector<pattern>& runs) {
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0], expected_run(t, l)) << "expected" << text_of(expected_run(t, l));
+    });
+}
+
+// In the AVX and SSE3 tiers the row run blended in x reads each of its five pixels once per row:
+// some group of loads tiles those 40 bytes, as two 16-byte loads and an 8-byte load. (The
+// SSE4.1 tier reads the run shifted by one pixel a second time: no load group tiles 40 bytes.)
+TEST(Read4_2dRunLoads, BilinearRowRunsReadEachPixelOnce) {
+    for_each_kernel("_linear_", 40, [](vvtest::tier t, vvtest::layout, const std::vector<pattern>& runs) {
+        if (t == vvtest::tier::sse41) return;
+        ASSERT_FALSE(runs.empty());
+        for (const pattern& r : runs) EXPECT_EQ(r, (pattern{{0, 16}, {16, 16}, {32, 8}}));
+    });
 }
 
 }  // namespace

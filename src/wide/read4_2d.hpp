@@ -198,15 +198,11 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
         // host lane_index other than (0, 1, 2, 3), inside the image).
         if (all_lanes(I::and_i(I::eq_i(c0, x0), I::eq_i(c1, x1)))) {
             if (first <= last - (skip_x ? 3 : 4)) {
-                // Each pixel of the row read once: pixels 0-3 as two 16-byte loads, and pixel 4
-                // as one 8-byte load only when x is blended.
                 const auto row = [&](const uint8_t* p) VV_INLINE_LAMBDA {
-                    const f32x4 pixels01 = I::loadu(p), pixels23 = I::loadu(p + 16);
-                    const channels left = split_channels(pixels01, pixels23);
-                    if (skip_x) return left;
                     // Lane i blends pixels i and i + 1: the run shifted by one pixel.
-                    const f32x4 pixel4 = I::load8(p + 32);
-                    return lerp(left, split_channels(I::straddle(pixels01, pixels23), I::straddle(pixels23, pixel4)), ax.t);
+                    if (skip_x) return row_run_channels<true>(p).left;
+                    const row_run_corners c = row_run_channels<false>(p);
+                    return lerp(c.left, c.right, ax.t);
                 };
                 const channels top = row(top_row);
                 return from_channels<L>(skip_y ? top : lerp(top, row(bottom_row), ay.t), run_alpha<L>(d));
