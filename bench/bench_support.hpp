@@ -95,11 +95,13 @@ struct unit_stream {
 
 // Calls a four-sample read entry (2D or 3D) with coordinate vectors x, y, z from `coords`
 // (12 floats) and stores its four results in `results` (16 floats): samples 0-3 or channels.
-extern "C" void vvbench_call_read4_sse(velvane::table_entry, const velvane::image_descriptor*, const float*, float*);
-extern "C" void vvbench_call_read4_avx(velvane::table_entry, const velvane::image_descriptor*, const float*, float*);
+// The callers are the example host's assembly shims (examples/shims_x86_64.S), which compiled
+// code would resemble around its use of the results.
+extern "C" void call_read4_sse(velvane::table_entry, const velvane::image_descriptor*, const float*, float*);
+extern "C" void call_read4_avx(velvane::table_entry, const velvane::image_descriptor*, const float*, float*);
 inline void call_read4(velvane::table_entry entry, bool avx, const velvane::image_descriptor* d,
                        const float* coords, float* results) {
-    (avx ? vvbench_call_read4_avx : vvbench_call_read4_sse)(entry, d, coords, results);
+    (avx ? call_read4_avx : call_read4_sse)(entry, d, coords, results);
 }
 
 // The entry of sampler `mode` of a family whose blocks start at plain_block (plain tables) and
@@ -113,13 +115,13 @@ inline velvane::table_entry family_entry(const vvtest::loaded_library& library, 
 
 // Calls an eight-sample read entry with x[8] = coords[0..7] and y[8] = coords[8..15]; the entry
 // fills the 128-byte, 32-byte aligned result_area.
-extern "C" void vvbench_call_read8_sse(velvane::table_entry, void* result_area, const velvane::image_descriptor*,
-                                       const float* coords);
-extern "C" void vvbench_call_read8_avx(velvane::table_entry, void* result_area, const velvane::image_descriptor*,
-                                       const float* coords);
+extern "C" void* call_read8_sse(velvane::table_entry, void* result_area, const velvane::image_descriptor*,
+                                const float* x, const float* y);
+extern "C" void* call_read8_avx(velvane::table_entry, void* result_area, const velvane::image_descriptor*,
+                                const float* x, const float* y);
 inline void call_read8(velvane::table_entry entry, bool avx, void* result_area, const velvane::image_descriptor* d,
                        const float* coords) {
-    (avx ? vvbench_call_read8_avx : vvbench_call_read8_sse)(entry, result_area, d, coords);
+    (avx ? call_read8_avx : call_read8_sse)(entry, result_area, d, coords, coords + 8);
 }
 
 }  // namespace vvbench

@@ -7,6 +7,7 @@
 // reach constants) is a call like any other: the 32-bit entries form their constants in
 // registers or read them from the descriptor's blocks.
 
+#include "host/code_paths.hpp"
 #include "host/disassembly.hpp"
 #include "host/library.hpp"
 
@@ -84,25 +85,14 @@ struct path_report {
 
 class path_checker {
 public:
-    path_checker(const std::vector<function_code>& code, int result_registers) : results_(result_registers) {
-        for (const function_code& f : code) by_address_[f.address] = &f;
-    }
+    path_checker(const std::vector<function_code>& code, int result_registers)
+        : paths_(code), results_(result_registers) {}
 
     path_report check(uint64_t entry) {
         report_ = {};
-        std::vector<uint64_t> pending{entry};
-        std::set<uint64_t> seen;
-        while (!pending.empty()) {
-            const uint64_t at = pending.back();
-            pending.pop_back();
-            if (!seen.insert(at).second) continue;
-            const auto found = by_address_.find(at);
-            if (found == by_address_.end()) {
-                fault("?", at, "a jump to an address where no function starts");
-                continue;
-            }
-            check_function(*found->second, pending);
-        }
+        paths_.walk(
+            entry, [&](const function_code& f, std::vector<uint64_t>& leaves_for) { check_function(f, leaves_for); },
+            [&](uint64_t at) { fault("?", at, "a jump to an address where no function starts"); });
         return report_;
     }
 
@@ -115,9 +105,7 @@ private:
     };
 
     void fault(const std::string& function, uint64_t address, const std::string& what) {
-        char hex[32];
-        std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(address));
-        report_.faults.push_back(function + " at " + hex + ": " + what);
+        report_.faults.push_back(function + " at " + vvtest::hex_address(address) + ": " + what);
     }
 
     bool is_stack_operand(const std::string& op, bool frame_pointer) const {
@@ -159,12 +147,11 @@ private:
                 else d.successors.push_back(i + 1);
             };
             auto target = [&] {
-                const std::string& op = d.ops.empty() ? std::string() : d.ops[0];
-                if (op.empty() || op[0] == '*') {
+                uint64_t to = 0;
+                if (!vvtest::direct_target(*d.insn, to)) {
                     fault(f.name, d.address, "an indirect jump: " + m + d.insn->operands);
                     return;
                 }
-                const uint64_t to = std::stoull(op, nullptr, 16);
                 if (const auto it = index.find(to); it != index.end()) d.successors.push_back(it->second);
                 else pending.push_back(to);  // a jump into another function: its code is on the path
             };
@@ -218,8 +205,8 @@ private:
             }
     }
 
+    vvtest::code_paths paths_;
     const int results_;
-    std::map<uint64_t, const function_code*> by_address_;
     path_report report_;
 };
 

@@ -11,7 +11,7 @@
 //
 // Read from the built file's disassembly, so it holds for the code the host runs.
 
-#include "host/disassembly.hpp"
+#include "host/code_paths.hpp"
 #include "host/library.hpp"
 #include "reference/slot_names.hpp"
 
@@ -36,36 +36,23 @@ struct path_findings {
 // Walks the code an entry runs: its own function and every function a direct jump leaves for.
 class entry_walker {
 public:
-    explicit entry_walker(const std::vector<function_code>& code) {
-        for (const function_code& f : code) by_address_[f.address] = &f;
-    }
+    explicit entry_walker(const std::vector<function_code>& code) : paths_(code) {}
 
     path_findings walk(uint64_t entry) const {
         path_findings found;
-        std::vector<uint64_t> pending{entry};
-        std::set<uint64_t> seen;
-        while (!pending.empty()) {
-            const uint64_t at = pending.back();
-            pending.pop_back();
-            if (!seen.insert(at).second) continue;
-            const auto f = by_address_.find(at);
-            if (f == by_address_.end()) {
-                found.faults.push_back("a jump to " + hex(at) + ", where no function starts");
-                continue;
-            }
-            found.functions.push_back(f->second->name);
-            inspect(*f->second, /*jumped_to=*/at != entry, found, pending);
-        }
+        paths_.walk(
+            entry,
+            [&](const function_code& f, std::vector<uint64_t>& leaves_for) {
+                found.functions.push_back(f.name);
+                inspect(f, /*jumped_to=*/f.address != entry, found, leaves_for);
+            },
+            [&](uint64_t at) {
+                found.faults.push_back("a jump to " + vvtest::hex_address(at) + ", where no function starts");
+            });
         return found;
     }
 
 private:
-    static std::string hex(uint64_t v) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(v));
-        return text;
-    }
-
     static bool vector_on_stack(const std::string& operands) {
         const bool vector = operands.find("%xmm") != std::string::npos || operands.find("%ymm") != std::string::npos;
         const bool stack = operands.find("(%esp") != std::string::npos || operands.find("(%ebp") != std::string::npos ||
@@ -73,7 +60,7 @@ private:
         return vector && stack;
     }
 
-    void inspect(const function_code& f, bool jumped_to, path_findings& found, std::vector<uint64_t>& pending) const {
+    static void inspect(const function_code& f, bool jumped_to, path_findings& found, std::vector<uint64_t>& pending) {
         std::set<uint64_t> own;
         for (const auto& line : f.lines) own.insert(std::stoull(line.first, nullptr, 16));
         for (const auto& [address, insn] : f.lines) {
@@ -82,12 +69,11 @@ private:
             if (starts_with(m, "call")) {
                 found.faults.push_back("a call in " + where);
             } else if (m[0] == 'j') {
-                const size_t first = insn.operands.find_first_not_of(' ');
-                if (first == std::string::npos || insn.operands[first] == '*') {
+                uint64_t target = 0;
+                if (!vvtest::direct_target(insn, target)) {
                     found.faults.push_back("an indirect jump in " + where);
                     continue;
                 }
-                const uint64_t target = std::stoull(insn.operands.substr(first), nullptr, 16);
                 if (!own.count(target)) pending.push_back(target);
             } else if (jumped_to && vector_on_stack(insn.operands)) {
                 found.faults.push_back("a vector access to the stack in the jump body " + where);
@@ -95,7 +81,7 @@ private:
         }
     }
 
-    std::map<uint64_t, const function_code*> by_address_;
+    vvtest::code_paths paths_;
 };
 
 std::string joined(const std::vector<std::string>& lines) {

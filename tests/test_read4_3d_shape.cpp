@@ -5,13 +5,13 @@
 // walked on the stack). Read from the built file's disassembly, in the build that runs the test.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "host/code_paths.hpp"
 #include "support/read4_3d.hpp"
 
 namespace {
@@ -23,36 +23,18 @@ struct line {
     std::string mnemonic, operands;
 };
 
-// objdump's listing of one symbol, AT&T syntax, names as in the symbol table.
-std::vector<line> listing(const std::string& path, const std::string& symbol) {
-    const std::string command =
-        "objdump -d --no-show-raw-insn -M att '--disassemble=" + symbol + "' '" + path + "' 2>/dev/null";
+// One function of the listing, operands without the spaces around them.
+std::vector<line> lines_of(const vvtest::function_code& f) {
     std::vector<line> out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    static const std::regex instruction(R"(^\s*([0-9a-f]+):\s+(\S+)\s*([^#]*?)\s*(#.*)?$)");
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe)) {
-        std::string text(buffer);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        std::smatch m;
-        if (std::regex_match(text, m, instruction)) out.push_back({std::stoull(m[1], nullptr, 16), m[2], m[3]});
-    }
-    pclose(pipe);
+    for (const auto& [address, insn] : f.lines)
+        out.push_back({std::stoull(address, nullptr, 16), insn.mnemonic, vvtest::bare_operands(insn)});
     return out;
 }
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// The target of a direct call or jump: address and symbol ("call da170 <name>").
-bool direct_target(const line& l, uint64_t& address, std::string& symbol) {
-    static const std::regex target(R"(^([0-9a-f]+) <([^+>]+)(\+0x[0-9a-f]+)?>$)");
-    std::smatch m;
-    if (!std::regex_match(l.operands, m, target)) return false;
-    address = std::stoull(m[1], nullptr, 16);
-    symbol = m[3].matched ? "" : std::string(m[2]);  // a function start, or a place inside one
-    return true;
-}
+// The target of a direct call or jump.
+bool direct_target(const line& l, uint64_t& address) { return vvtest::direct_target({l.mnemonic, l.operands}, address); }
 
 // Whether some path through the function runs an instruction twice.
 bool has_loop(const std::vector<line>& code) {
@@ -64,9 +46,8 @@ bool has_loop(const std::vector<line>& code) {
         std::vector<size_t> next;
         const line& l = code[i];
         uint64_t target = 0;
-        std::string symbol;
         const bool branch = l.mnemonic[0] == 'j';
-        if (branch && direct_target(l, target, symbol) && at.count(target)) next.push_back(at[target]);
+        if (branch && direct_target(l, target) && at.count(target)) next.push_back(at[target]);
         if (l.mnemonic != "jmp" && !starts_with(l.mnemonic, "ret") && l.mnemonic != "ud2" && i + 1 < code.size())
             next.push_back(i + 1);
         return next;
@@ -123,31 +104,41 @@ std::vector<std::string> stack_lane_faults(const std::vector<line>& code) {
 
 TEST(Read4_3dShape, StraightCodeWithLanesTakenInRegisters) {
     const vvtest::loaded_library& lib = ftest::library();
+    std::string error;
+    const std::vector<vvtest::function_code> listing = vvtest::disassemble(lib.path(), error);
+    ASSERT_TRUE(error.empty()) << error;
+    const vvtest::code_paths paths(listing);
     std::map<std::string, std::vector<std::string>> checked;  // function -> its faults
     for (tier t : vvtest::all_tiers)
         for (vvtest::layout l : vvtest::all_layouts)
             for (unsigned mode : modes) {
-                std::vector<std::string> pending{kernel_name(t, l, mode)};
-                while (!pending.empty()) {
-                    const std::string symbol = pending.back();
-                    pending.pop_back();
-                    if (checked.count(symbol)) continue;
-                    const std::vector<line> code = listing(lib.path(), symbol);
-                    std::vector<std::string>& faults = checked[symbol];
-                    if (code.empty()) {
-                        faults.push_back("no code listed");
-                        continue;
-                    }
-                    if (has_loop(code)) faults.push_back("a loop");
-                    for (const std::string& f : stack_lane_faults(code)) faults.push_back(f);
-                    for (const line& c : code) {
-                        uint64_t target = 0;
-                        std::string callee;
-                        if ((c.mnemonic == "call" || c.mnemonic == "jmp") && direct_target(c, target, callee) &&
-                            !callee.empty() && callee != symbol)
-                            pending.push_back(callee);
-                    }
+                const std::string kernel = kernel_name(t, l, mode);
+                const vvtest::function_code* entry = paths.named(kernel);
+                if (!entry) {
+                    checked[kernel].push_back("no code listed");
+                    continue;
                 }
+                // Every function a direct call or jump enters at its start.
+                paths.walk(
+                    entry->address,
+                    [&](const vvtest::function_code& f, std::vector<uint64_t>& leaves_for) {
+                        if (checked.count(f.name)) return;
+                        std::vector<std::string>& faults = checked[f.name];
+                        const std::vector<line> code = lines_of(f);
+                        if (code.empty()) {
+                            faults.push_back("no code listed");
+                            return;
+                        }
+                        if (has_loop(code)) faults.push_back("a loop");
+                        for (const std::string& fault : stack_lane_faults(code)) faults.push_back(fault);
+                        for (const line& c : code) {
+                            uint64_t target = 0;
+                            if ((c.mnemonic == "call" || c.mnemonic == "jmp") && direct_target(c, target) &&
+                                target != f.address && paths.at(target))
+                                leaves_for.push_back(target);
+                        }
+                    },
+                    [](uint64_t) {});
             }
     EXPECT_GE(checked.size(), 96u);
     for (const auto& [symbol, faults] : checked)

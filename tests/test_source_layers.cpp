@@ -1,7 +1,9 @@
 // Layering of the library's sources: only the tier layer (src/simd) and the calling-shape
 // adapters (src/abi) name an intrinsic, an intrinsic header, a raw vector type or a macro that
 // selects a tier. Everything above them is written against the tier layer's vocabulary, so a
-// kernel reads the same in every tier. This is a scan of the source files, not of the library.
+// kernel reads the same in every tier. And a file includes only its own layer and the layers
+// below it: tables and tier units -> calling shapes -> kernels -> per-axis rules -> tier layer.
+// This is a scan of the source files, not of the library.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,6 +76,63 @@ TEST(SourceLayers, NoIntrinsicOrTierMacroAboveTheTierLayer) {
     EXPECT_GT(upper, 0);
     EXPECT_GT(lower_hits, 0) << "the pattern finds nothing even in src/simd";
     EXPECT_TRUE(report.str().empty()) << "tier-layer names outside src/simd and src/abi:" << report.str();
+}
+
+// The depth of a directory of src/ in the flow of a call; -1 for one the flow does not name.
+int layer_depth(const std::string& directory) {
+    static const std::pair<const char*, int> layers[] = {{"tables", 0}, {"tiers", 0}, {"abi", 1}, {"wide", 2},
+                                                         {"span", 2},   {"access", 3}, {"simd", 4}};
+    for (const auto& [name, depth] : layers)
+        if (directory == name) return depth;
+    return -1;
+}
+
+// The first directory of a path relative to src/ ("simd/tier.hpp" -> "simd").
+std::string top_directory(const std::string& path) { return path.substr(0, path.find('/')); }
+
+// Whether a line of the file at `from` (relative to src/) includes a header of a layer above
+// the file's own.
+bool includes_upward(const std::string& from, const std::string& line) {
+    static const std::regex include(R"re(^\s*#\s*include\s+"([^"]+)")re");
+    std::smatch m;
+    if (!std::regex_search(line, m, include)) return false;
+    return layer_depth(top_directory(m[1])) < layer_depth(top_directory(from));
+}
+
+TEST(SourceLayers, IncludesGoDownTheFlow) {
+    std::ostringstream report;
+    int files = 0;
+    for (const fs::path& f : source_files()) {
+        const std::string from = fs::relative(f, source_root).string();
+        ++files;
+        if (layer_depth(top_directory(from)) < 0) {
+            report << "\n  " << from << ": a directory outside the flow";
+            continue;
+        }
+        std::ifstream in(f);
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n)
+            if (includes_upward(from, line)) report << "\n  " << from << ":" << n << ": " << line;
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_TRUE(report.str().empty()) << "includes against the flow:" << report.str();
+}
+
+// The include rule on lines written for it: the including file, then its line.
+TEST(SourceLayers, IncludeRuleTellsUpFromDown) {
+    using line_of = std::pair<const char*, const char*>;
+    for (const line_of& up : {line_of{"simd/fill.hpp", "#include \"abi/entry.hpp\""},
+                              line_of{"access/axis.hpp", "#include \"wide/read4_2d.hpp\""},
+                              line_of{"wide/read4_3d.hpp", "#  include \"tiers/shapes.hpp\""},
+                              line_of{"abi/read4_shape.hpp", "#include \"tables/catalogue.hpp\""}})
+        EXPECT_TRUE(includes_upward(up.first, up.second)) << up.first << ": " << up.second;
+    for (const line_of& down : {line_of{"simd/fill.hpp", "#include \"simd/tier.hpp\""},
+                                line_of{"span/read_span_groups.hpp", "#include \"wide/read4_2d.hpp\""},
+                                line_of{"tiers/instantiate.hpp", "#include \"tables/catalogue.hpp\""},
+                                line_of{"tables/layout.hpp", "#include \"tables/families.def\""},
+                                line_of{"abi/entry.hpp", "#include <velvane/velvane.h>"},
+                                line_of{"simd/isa.hpp", "// #include \"abi/entry.hpp\" would go up"}})
+        EXPECT_FALSE(includes_upward(down.first, down.second)) << down.first << ": " << down.second;
 }
 
 // The pattern itself, on lines written for it.

@@ -4,11 +4,11 @@
 // the same address with a 256-bit subtract and add between them). This looks at the
 // disassembly of the built library, kernel by kernel.
 
+#include "host/disassembly.hpp"
 #include "host/library.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,28 +18,13 @@ struct line {
     std::string mnemonic, operands;
 };
 
-// The instructions of one function of the library, as objdump prints them.
-std::vector<line> disassembly_of(const std::string& library, const std::string& symbol) {
-    const std::string command =
-        "objdump -d --no-show-raw-insn -M att --disassemble='" + symbol + "' '" + library + "' 2>/dev/null";
+// The instructions of one function of the library, operands without the spaces around them.
+std::vector<line> disassembly_of(const std::vector<vvtest::function_code>& listing, const std::string& symbol) {
     std::vector<line> code;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return code;
-    char buffer[4096];
-    while (fgets(buffer, sizeof buffer, pipe)) {
-        std::string text = buffer;
-        const size_t tab = text.find(":\t");
-        if (tab == std::string::npos) continue;
-        std::string body = text.substr(tab + 2);
-        while (!body.empty() && (body.back() == '\n' || body.back() == ' ')) body.pop_back();
-        if (const size_t hash = body.find(" #"); hash != std::string::npos) body.resize(hash);
-        const size_t space = body.find_first_of(" \t");
-        line l;
-        l.mnemonic = body.substr(0, space);
-        if (space != std::string::npos) l.operands = body.substr(body.find_first_not_of(" \t", space));
-        code.push_back(l);
+    for (const vvtest::function_code& f : listing) {
+        if (f.name != symbol) continue;
+        for (const auto& [address, insn] : f.lines) code.push_back({insn.mnemonic, vvtest::bare_operands(insn)});
     }
-    pclose(pipe);
     return code;
 }
 
@@ -74,10 +59,12 @@ bool has_wide_read_back_blend(const std::vector<line>& code) {
 }
 
 TEST(SpanCodeShape, AvxPlainSecondPassBlendsTwoSamplesPerRegister) {
-    const std::string& library = vvtest::loaded_library::get().path();
+    std::string error;
+    const std::vector<vvtest::function_code> listing = vvtest::disassemble(vvtest::loaded_library::get().path(), error);
+    ASSERT_TRUE(error.empty()) << error;
     for (const char* kernel : {"__read_array_2d_ff_unnormalized_linear_clamp_velvane_AVX10",
                                "__read_array_2d_ff_unnormalized_linear_clamp_edge_velvane_AVX10"}) {
-        const std::vector<line> code = disassembly_of(library, kernel);
+        const std::vector<line> code = disassembly_of(listing, kernel);
         ASSERT_GT(code.size(), 100u) << "no disassembly of " << kernel;
         EXPECT_TRUE(has_wide_read_back_blend(code)) << kernel;
     }

@@ -10,13 +10,6 @@
 
 #include "simd/isa.hpp"
 
-#if defined(__i386__)
-// A host whose stack is not 16-byte aligned must not crash a vector spill.
-#define VV_ENTRY_ATTRS __attribute__((visibility("hidden"), used, force_align_arg_pointer))
-#else
-#define VV_ENTRY_ATTRS __attribute__((visibility("hidden"), used))
-#endif
-
 // One single-sample read entry: `ident` is the C++ name, `symbol` the kernel name.
 #define VV_READ1_ENTRY(ident, symbol, result_t, coord_t, ...)                              \
     VV_ENTRY_ATTRS result_t ident(const ::velvane::image_descriptor* d, coord_t c) asm(symbol); \

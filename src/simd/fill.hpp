@@ -11,7 +11,7 @@
 
 #include <emmintrin.h>
 
-#include "abi/entry.hpp"
+#include "simd/tier.hpp"
 
 #if defined(__GNUC__) && !defined(__clang__)
 // The byte loops must never turn into calls of the C library's fills.

@@ -36,6 +36,11 @@ struct f32x8 {
 };
 #endif
 
+// Eight integer lanes as two halves: lanes 0-3 in lo, 4-7 in hi.
+struct i32x4_pair {
+    i32x4 lo, hi;
+};
+
 struct isa {
     // Vector registers the build has: xmm0-15 in x86-64, xmm0-7 in the 32-bit build.
 #if defined(__x86_64__)
@@ -111,6 +116,12 @@ struct isa {
     static VV_INLINE i32x4 select_i(i32x4 mask, i32x4 a, i32x4 b) {
         return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
     }
+    // Whether bit 0 is set in every lane: one test instead of a compare and a mask.
+#if defined(VELVANE_TIER_SSE3)
+    static VV_INLINE bool all_odd_i(i32x4 v) { return _mm_movemask_ps(as_f(_mm_slli_epi32(v, 31))) == 0xF; }
+#else
+    static VV_INLINE bool all_odd_i(i32x4 v) { return _mm_testc_si128(v, splat_i(1)) != 0; }
+#endif
     // Sign bits of the four lanes, lane i in bit i.
     static VV_INLINE int sign_bits(f32x4 v) { return _mm_movemask_ps(v); }
     static VV_INLINE int sign_bits_i(i32x4 v) { return _mm_movemask_ps(as_f(v)); }
@@ -153,15 +164,6 @@ struct isa {
     static VV_INLINE f32x4 broadcast0(f32x4 v) { return broadcast<0>(v); }
     static VV_INLINE f32x4 broadcast1(f32x4 v) { return broadcast<1>(v); }
     static VV_INLINE f32x4 broadcast2(f32x4 v) { return broadcast<2>(v); }
-    // Lane `k` (0-3, known only at run time) copied into every lane.
-    static VV_INLINE f32x4 broadcast_at(f32x4 v, int k) {
-        switch (k) {
-        case 0: return broadcast<0>(v);
-        case 1: return broadcast<1>(v);
-        case 2: return broadcast<2>(v);
-        default: return broadcast<3>(v);
-        }
-    }
     // (b0, a1, a2, a3): lane 0 of b, lanes 1-3 of a.
     static VV_INLINE f32x4 with_lane0(f32x4 a, f32x4 b) { return _mm_move_ss(a, b); }
     // The even and the odd floats of a:b, (a0, a2, b0, b2) and (a1, a3, b1, b3): the R and the G
@@ -213,6 +215,18 @@ struct isa {
     static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {_mm256_or_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 min(f32x8 a, f32x8 b) { return {_mm256_min_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 max(f32x8 a, f32x8 b) { return {_mm256_max_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 floor(f32x8 v) { return {_mm256_round_ps(v.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)}; }
+    static VV_INLINE f32x8 neq_unordered(f32x8 a, f32x8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_NEQ_UQ)}; }
+    // The eight lanes' bits, or their conversion as cvt converts four, in integer halves.
+    static VV_INLINE i32x4_pair as_i(f32x8 v) {
+        return {_mm_castps_si128(v.lo()), _mm_castps_si128(_mm256_extractf128_ps(v.v, 1))};
+    }
+    static VV_INLINE i32x4_pair cvt(f32x8 v) {
+        const __m256i r = _mm256_cvtps_epi32(v.v);
+        return {_mm256_castsi256_si128(r), _mm256_extractf128_si256(r, 1)};
+    }
     // Within each four-lane half, as the four-lane operations of the same names.
     static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
         return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 1, 0))};
@@ -255,6 +269,14 @@ struct isa {
     static VV_INLINE f32x8 sub(f32x8 a, f32x8 b) { return {sub(a.low, b.low), sub(a.high, b.high)}; }
     static VV_INLINE f32x8 mul(f32x8 a, f32x8 b) { return {mul(a.low, b.low), mul(a.high, b.high)}; }
     static VV_INLINE f32x8 or_(f32x8 a, f32x8 b) { return {or_(a.low, b.low), or_(a.high, b.high)}; }
+    static VV_INLINE f32x8 min(f32x8 a, f32x8 b) { return {min(a.low, b.low), min(a.high, b.high)}; }
+    static VV_INLINE f32x8 max(f32x8 a, f32x8 b) { return {max(a.low, b.low), max(a.high, b.high)}; }
+    static VV_INLINE f32x8 floor(f32x8 v) { return {floor(v.low), floor(v.high)}; }
+    static VV_INLINE f32x8 neq_unordered(f32x8 a, f32x8 b) {
+        return {neq_unordered(a.low, b.low), neq_unordered(a.high, b.high)};
+    }
+    static VV_INLINE i32x4_pair as_i(f32x8 v) { return {as_i(v.low), as_i(v.high)}; }
+    static VV_INLINE i32x4_pair cvt(f32x8 v) { return {cvt(v.low), cvt(v.high)}; }
     static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
         return {low_halves(a.low, b.low), low_halves(a.high, b.high)};
     }
@@ -357,7 +379,6 @@ struct isa {
         return select(andnot(is_zero, small), v, rounded);
     }
     static VV_INLINE i32x4 min_i(i32x4 a, i32x4 b) { return select_i(lt_i(a, b), b, a); }
-    static VV_INLINE i32x4 max_i(i32x4 a, i32x4 b) { return select_i(gt_i(a, b), b, a); }
     // max(v, 0) without a compare: keep v where its sign bit is clear.
     static VV_INLINE i32x4 max0_i(i32x4 v) { return andnot_i(sign_mask_i(v), v); }
     // (a1, a2, a3, b0): a moved down one lane, b's lane 0 entering lane 3.
@@ -378,7 +399,6 @@ struct isa {
     static VV_INLINE f32x4 rint(f32x4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static VV_INLINE f32x4 rint_layer(f32x4 v, f32x4) { return rint(v); }
     static VV_INLINE i32x4 min_i(i32x4 a, i32x4 b) { return _mm_min_epi32(a, b); }
-    static VV_INLINE i32x4 max_i(i32x4 a, i32x4 b) { return _mm_max_epi32(a, b); }
     static VV_INLINE i32x4 max0_i(i32x4 v) { return _mm_max_epi32(v, zero_i()); }
     static VV_INLINE i32x4 mul_lo_i(i32x4 a, i32x4 b) { return _mm_mullo_epi32(a, b); }
     static VV_INLINE f32x4 shift_in(f32x4 a, f32x4 b) { return as_f(_mm_alignr_epi8(as_i(b), as_i(a), 4)); }

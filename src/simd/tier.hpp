@@ -19,6 +19,15 @@
 #define VV_INLINE inline __attribute__((always_inline))
 #define VV_INLINE_LAMBDA __attribute__((always_inline))
 
+// A function the host reaches directly (a table entry, the byte fills): hidden, kept, and named
+// by its kernel name through asm(...).
+#if defined(__i386__)
+// A host whose stack is not 16-byte aligned must not crash a vector spill.
+#define VV_ENTRY_ATTRS __attribute__((visibility("hidden"), used, force_align_arg_pointer))
+#else
+#define VV_ENTRY_ATTRS __attribute__((visibility("hidden"), used))
+#endif
+
 namespace velvane::VELVANE_TIER_NS {
 
 // The tier as a value, for the few rules that the tiers do not share.

@@ -66,7 +66,7 @@ VV_INLINE lane_columns columns_of(i32x4 x) {
 
 VV_INLINE lane_pairs pixels_at(const lane_rows& rows, const lane_columns& x) {
     const auto at = [&](int k) VV_INLINE_LAMBDA { return rows.at[k] + uintptr_t(uint32_t(x.at[k])) * 8u; };
-    return {I::low_halves(I::load8(at(0)), I::load8(at(1))), I::low_halves(I::load8(at(2)), I::load8(at(3)))};
+    return {I::load8_high(I::load8(at(0)), at(1)), I::load8_high(I::load8(at(2)), at(3))};
 }
 
 // The x blend of one row's corners (columns c0 and c1 of each lane), or the left pixels alone.
@@ -89,15 +89,23 @@ struct group_axes {
     axis_corners x, y;
 };
 
-// The pixels at byte offsets o of `from`, one 8-byte load each.
+// The pixels at byte offsets o of `from`, one 8-byte load each; the second pixel of a pair loads
+// straight into the upper half, which saves the move that would join two separate loads.
 VV_INLINE lane_pairs pairs_at(const uint8_t* from, const lane_offsets& o) {
-    return {I::low_halves(I::load8(from + o.at[0]), I::load8(from + o.at[1])),
-            I::low_halves(I::load8(from + o.at[2]), I::load8(from + o.at[3]))};
+    return {I::load8_high(I::load8(from + o.at[0]), from + o.at[1]),
+            I::load8_high(I::load8(from + o.at[2]), from + o.at[3])};
 }
 
 // Every lane's corners are neighbours (i1 = i0 + 1) on an axis.
 VV_INLINE bool neighbours(i32x4 i0, i32x4 i1) {
     return I::sign_bits_i(I::eq_i(I::sub_i(i1, i0), I::splat_i(1))) == 0xF;
+}
+
+// Every lane's corners are neighbours on both axes. Inside a group each axis's i1 - i0 is 0 or
+// 1 (clamp leaves unmarked pairs so, clamp to edge pins both into the image), so both are 1
+// exactly when their AND has bit 0 set: one test for the two axes.
+VV_INLINE bool neighbours_on_both_axes(const group_axes& a) {
+    return I::all_odd_i(I::and_i(I::sub_i(a.x.i1, a.x.i0), I::sub_i(a.y.i1, a.y.i0)));
 }
 
 // Where a group's corners lie. Images whose every pixel offset fits 32 bits (every image in the
@@ -119,7 +127,7 @@ struct corner_gather<true> {
     VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
         const i32x4 r0 = I::mul_lo_i(a.y.i0, pitch);
         const i32x4 x0 = I::shl_i(a.x.i0, 3);
-        if (neighbours(a.x.i0, a.x.i1) && neighbours(a.y.i0, a.y.i1)) {
+        if (neighbours_on_both_axes(a)) {
             const lane_offsets o = unsigned_offsets(I::add_i(r0, x0));
             const uint8_t* bottom = base + row_bytes;
             c[0] = pairs_at(base, o);
@@ -185,34 +193,68 @@ VV_INLINE four_samples masked_group(const uint8_t* base, uintptr_t pitch, const 
                            masked_sample<2>(base, pitch, a), masked_sample<3>(base, pitch, a));
 }
 
+// Both axes' corners of a group at once, x in the low four lanes and y in the high four of
+// positions p: the per-axis rules (clamp to edge first pins p into [0, size]; then the shift to
+// pixel centres, floor, weight and fix-up) on eight lanes, which the AVX tier does in one
+// 256-bit operation where the others take two.
+template <address A>
+VV_INLINE group_axes axes_of(f32x8 p, f32x8 size, i32x4 mx, i32x4 my) {
+    if constexpr (A == address::edge) p = I::max(I::min(p, size), I::pair(I::zero(), I::zero()));
+    const f32x8 up = I::add(p, I::pair(I::splat(-0.5f), I::splat(-0.5f)));
+    const f32x8 f = I::floor(up);
+    const i32x4_pair i0 = I::cvt(f);
+    // The unequal mask is -1: subtracting it adds one.
+    const i32x4_pair unequal = I::as_i(I::neq_unordered(up, f));
+    const f32x8 t = I::sub(up, f);
+    group_axes a{{t.lo(), i0.lo, I::sub_i(i0.lo, unequal.lo), 0}, {t.hi(), i0.hi, I::sub_i(i0.hi, unequal.hi), 0}};
+    index_fixup<A>(a.x.i0, a.x.i1, mx);
+    index_fixup<A>(a.y.i0, a.y.i1, my);
+    return a;
+}
+
 }  // namespace bilinear_general
 
 template <address A, pixel_layout L, class Gather>
 VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather& gather) {
     using I = isa;
     using namespace bilinear_general;
-    using S = sampler<A, false, filter_linear>;
     const image_descriptor* d = c.d;
     const f32x4 extent = load_extent(d);
     const f32x4 w = I::broadcast0(extent), h = I::broadcast1(extent);
     const i32x4 m = load_max_index(d);
     const i32x4 mx = I::broadcast_i<0>(m), my = I::broadcast_i<1>(m);
-    const f32x4 ox = I::broadcast0(c.origin), oy = I::broadcast1(c.origin);
-    const f32x4 sx = I::broadcast0(c.step), sy = I::broadcast1(c.step);
+    const f32x8 origin = I::pair(I::broadcast0(c.origin), I::broadcast1(c.origin));
+    const f32x8 step = I::pair(I::broadcast0(c.step), I::broadcast1(c.step));
+    const f32x8 size = I::pair(w, h);
     const f32x4 step4 = lane_step(d);
+    const f32x8 step8 = I::pair(step4, step4);
     const uint8_t* base = pixel_base(d);
     const uintptr_t pitch = row_pitch(d);
-    // The current group's corners, from its float indices k (no guard: under clamp and clamp to
-    // edge it changes nothing).
-    f32x4 k = first_group_indices(d, c.start);
-    const auto axes = [&]() VV_INLINE_LAMBDA {
-        return group_axes{axis_corners_of<S>(span_positions(ox, sx, k), w, mx),
-                          axis_corners_of<S>(span_positions(oy, sy, k), h, my)};
+    // The corners of the current group (a) and of the next one (ahead), from their float indices
+    // (k: the next group's), kept for both axes (no guard: under clamp and clamp to edge it
+    // changes nothing). The positions are those of the group loop, origin + step * k. Working
+    // one group ahead puts the arithmetic that forms a group's load addresses a whole group
+    // before its loads, so the blends waiting on those loads do not hold up the next groups'
+    // arithmetic. Past the last group the corners are computed and never used.
+    const f32x4 k0 = first_group_indices(d, c.start);
+    f32x8 k = I::pair(k0, k0);
+    const auto axes = [&]() VV_INLINE_LAMBDA { return axes_of<A>(I::add(origin, I::mul(step, k)), size, mx, my); };
+    const auto advance = [&]() VV_INLINE_LAMBDA {
+        // One addition for both copies: on the 256-bit pair where it is one register, else once.
+        if constexpr (I::pair_is_one_register) {
+            k = I::add(k, step8);
+        } else {
+            const f32x4 n = I::add(k.lo(), step4);
+            k = I::pair(n, n);
+        }
     };
     group_axes a = axes();
+    advance();
+    group_axes ahead = axes();
     const auto next = [&]() VV_INLINE_LAMBDA {
-        k = I::add(k, step4);
-        a = axes();
+        a = ahead;
+        advance();
+        ahead = axes();
     };
     const auto inside = [&](uintptr_t g) VV_INLINE_LAMBDA {
         c.dst.store(g, inside_group<L>(gather, a));
@@ -286,11 +328,27 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     // Byte offsets of every column of the row fit 32 bits.
     const bool columns32 = c.max_x >= 0 && uint64_t(c.max_x) * 8u < (uint64_t(1) << 32);
 
+    // The read's corner arithmetic; indices pinned into the row, which no inner lane needs.
+    const auto corners_at = [&](f32x4 at) VV_INLINE_LAMBDA {
+        corner_pair q = corner_index(at);
+        q.i0 = I::max0_i(I::min_i(q.i0, max_x));
+        q.i1 = I::max0_i(I::min_i(q.i1, max_x));
+        return q;
+    };
+    // The current group's positions x and corners p, and the next group's (k its indices):
+    // formed one group ahead of the loads, as in the general span.
     f32x4 k = first_group_indices(d, c.start);
     f32x4 x = span_positions(ox, sx, k);
+    corner_pair p = corners_at(x);
+    k = I::add(k, step4);
+    f32x4 x_ahead = span_positions(ox, sx, k);
+    corner_pair p_ahead = corners_at(x_ahead);
     const auto next = [&]() VV_INLINE_LAMBDA {
+        x = x_ahead;
+        p = p_ahead;
         k = I::add(k, step4);
-        x = span_positions(ox, sx, k);
+        x_ahead = span_positions(ox, sx, k);
+        p_ahead = corners_at(x_ahead);
     };
     // Per lane: before column 0's centre, after the last column's, NaN (all three count as near an
     // edge); wholly beyond the left or right edge.
@@ -310,10 +368,6 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
         next();
     };
     const auto inner = [&](uintptr_t g) VV_INLINE_LAMBDA {
-        // The read's corner arithmetic; indices pinned into the row, which no inner lane needs.
-        corner_pair p = corner_index(x);
-        p.i0 = I::max0_i(I::min_i(p.i0, max_x));
-        p.i1 = I::max0_i(I::min_i(p.i1, max_x));
         const bool blend = !(unblended_ok && I::sign_bits(I::eq(p.t, I::zero())) == 0xF);
         const lane_pairs tx = paired_weights(p.t);
         lane_pairs v;

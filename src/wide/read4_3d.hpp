@@ -23,7 +23,7 @@ using I = isa;
 // x index, taken unsigned too, which for a pixel of the image is its sign-extended value. Only
 // indices of pixels inside the image reach a load, so this is every pixel's exact address.
 VV_INLINE addrx4 rows_of(const image_descriptor* d, const lane_pitches& pt, i32x4 y, i32x4 z) {
-    return add_lanes(scale_index(y, pt.row), add_base(scale_index(z, pt.slice), d->pixel_base));
+    return add_lanes(scale_index(y, pt.row), add_base(scale_index(z, pt.slice), pixel_base(d)));
 }
 
 struct pixel_grid {

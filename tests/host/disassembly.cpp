@@ -67,6 +67,12 @@ void parse_line(std::string text, std::vector<function_code>& functions) {
 
 }  // namespace
 
+std::string bare_operands(const instruction& insn) {
+    const size_t first = insn.operands.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return insn.operands.substr(first, insn.operands.find_last_not_of(' ') - first + 1);
+}
+
 std::vector<function_code> parse_disassembly(const std::string& text) {
     std::vector<function_code> functions;
     std::istringstream in(text);

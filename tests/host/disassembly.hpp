@@ -21,6 +21,9 @@ struct function_code {
     std::vector<std::pair<std::string, instruction>> lines;  // hex address, instruction
 };
 
+// The instruction's operands without the spaces objdump prints around them.
+std::string bare_operands(const instruction& insn);
+
 // Every function of the file at path, in address order. On failure `error` says why.
 std::vector<function_code> disassemble(const std::string& path, std::string& error);
 // The same from text in objdump's format ("<address> <name>:" lines, then instruction lines).

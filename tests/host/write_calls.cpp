@@ -22,6 +22,19 @@ void put_vector(call_frame& f, unsigned reg, const void* bytes, size_t size) {
     std::memcpy(f.vector_in[reg].b, bytes, size);
 }
 
+// Where the four-pixel writes and the AVX eight-pixel writes take the descriptor and the
+// coordinate vector: rdi and xmm4 in x86-64; in the 32-bit build the first stack argument and
+// the 16 bytes after the first 16 of the stack arguments.
+void put_descriptor_and_coordinate(call_frame& f, const velvane::image_descriptor* d, const void* coord16) {
+#if defined(__x86_64__)
+    f.int_arg[0] = address_of(d);
+    put_vector(f, 4, coord16, 16);
+#else
+    f.put_stack_address(0, d);
+    std::memcpy(f.stack_args + 16, coord16, 16);
+#endif
+}
+
 uintptr_t integer_result(const call_frame& f) { return uintptr_t(f.int_result[0]); }
 
 }  // namespace
@@ -43,13 +56,7 @@ call_report call_write4(velvane::table_entry entry, const velvane::image_descrip
     f.target = address_of(entry);
     const auto* values = static_cast<const uint8_t*>(values64);
     for (unsigned k = 0; k < 4; ++k) put_vector(f, k, values + 16 * k, 16);
-#if defined(__x86_64__)
-    f.int_arg[0] = address_of(d);
-    put_vector(f, 4, coord16, 16);
-#else
-    f.put_stack_address(0, d);
-    std::memcpy(f.stack_args + 16, coord16, 16);
-#endif
+    put_descriptor_and_coordinate(f, d, coord16);
     vvtest_stub_write4(&f);
     return f.report();
 }
@@ -61,13 +68,7 @@ call_report call_write8(velvane::table_entry entry, bool avx, const velvane::ima
     const auto* values = static_cast<const uint8_t*>(values128);
     if (avx) {
         for (unsigned k = 0; k < 4; ++k) put_vector(f, k, values + 32 * k, 32);
-#if defined(__x86_64__)
-        f.int_arg[0] = address_of(d);
-        put_vector(f, 4, coord16, 16);
-#else
-        f.put_stack_address(0, d);
-        std::memcpy(f.stack_args + 16, coord16, 16);
-#endif
+        put_descriptor_and_coordinate(f, d, coord16);
         vvtest_stub_write8_avx(&f);
     } else {
 #if defined(__x86_64__)
