@@ -9,6 +9,7 @@
 // - Bilinear row run blended in x, five pixels: the AVX and SSE3 kernels read each pixel once,
 //   two 16-byte loads and one 8-byte load per row.
 
+#include "host/code_paths.hpp"
 #include "host/disassembly.hpp"
 #include "host/library.hpp"
 
@@ -18,6 +19,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -39,32 +41,15 @@ std::string text_of(const pattern& p) {
     return s.empty() ? " (none)" : s;
 }
 
-// The memory source of an instruction (an operand with parentheses that is not the last one),
-// split into its displacement and the rest ("(%rax,%rcx,1)"); false if there is none.
+// The memory source of an instruction (an operand with parentheses that some other operand
+// follows), split into its displacement and the rest ("(%rax,%rcx,1)"); false if there is none.
 bool memory_source(const std::string& operands, long& displacement, std::string& address) {
-    std::vector<std::string> ops;
-    std::string current;
-    int depth = 0;
-    for (char c : operands) {
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (c == ',' && depth == 0) {
-            ops.push_back(current);
-            current.clear();
-        } else if (c != ' ') {
-            current += c;
-        }
-    }
-    ops.push_back(current);
-    for (size_t i = 0; i + 1 < ops.size(); ++i) {
-        const size_t open = ops[i].find('(');
-        if (open == std::string::npos) continue;
-        const std::string disp = ops[i].substr(0, open);
-        displacement = disp.empty() ? 0 : std::strtol(disp.c_str(), nullptr, 0);
-        address = ops[i].substr(open);
-        return true;
-    }
-    return false;
+    static const std::regex memory(R"((-?(?:0x[0-9a-f]+|\d+))?(\([%\w,]*\)),)");
+    std::smatch m;
+    if (!std::regex_search(operands, m, memory)) return false;
+    displacement = m[1].matched ? std::strtol(m[1].str().c_str(), nullptr, 0) : 0;
+    address = m[2].str();
+    return true;
 }
 
 // Bytes a vector instruction reads from its memory source.
@@ -106,20 +91,17 @@ std::set<std::string> registers_in(const std::string& address) {
 // (displacements aside), within one stretch of straight code in which no register of the
 // address changes, that together cover exactly bytes 0 to `bytes` - 1, each byte once. Every
 // such group.
-std::vector<pattern> run_patterns(const std::map<uint64_t, const function_code*>& by_address, uint64_t entry,
-                                  long bytes) {
+std::vector<pattern> run_patterns(const vvtest::code_paths& paths, uint64_t entry, long bytes) {
     std::vector<pattern> found;
-    std::set<uint64_t> seen;
-    std::vector<uint64_t> pending{entry};
-    while (!pending.empty()) {
-        const uint64_t at = pending.back();
-        pending.pop_back();
-        const auto f = by_address.find(at);
-        if (!seen.insert(at).second || f == by_address.end()) continue;
+    paths.walk(entry, [&](const function_code& f, std::vector<uint64_t>& leaves_for) {
         std::set<uint64_t> targets;
-        for (const auto& [where, insn] : f->second->lines)
-            if (starts_with(insn.mnemonic, "j")) targets.insert(std::strtoull(insn.operands.c_str(), nullptr, 16));
-
+        for (const auto& [where, insn] : f.lines) {
+            uint64_t target = 0;
+            if (starts_with(insn.mnemonic, "j") && vvtest::direct_target(insn, target)) {
+                targets.insert(target);
+                if (paths.at(target)) leaves_for.push_back(target);
+            }
+        }
         std::map<std::string, pattern> open;  // loads so far from each address
         const auto close = [&](const std::string& address) {
             pattern loads = open[address];
@@ -136,12 +118,10 @@ std::vector<pattern> run_patterns(const std::map<uint64_t, const function_code*>
         const auto close_all = [&] {
             while (!open.empty()) close(open.begin()->first);
         };
-        for (const auto& [where, insn] : f->second->lines) {
+        for (const auto& [where, insn] : f.lines) {
             if (targets.count(std::strtoull(where.c_str(), nullptr, 16))) close_all();
             if (starts_with(insn.mnemonic, "j") || starts_with(insn.mnemonic, "ret")) {
                 close_all();
-                const uint64_t target = std::strtoull(insn.operands.c_str(), nullptr, 16);
-                if (by_address.count(target)) pending.push_back(target);
                 continue;
             }
             long displacement = 0;
@@ -162,7 +142,7 @@ std::vector<pattern> run_patterns(const std::map<uint64_t, const function_code*>
             }
         }
         close_all();
-    }
+    }, [](uint64_t) {});
     return found;
 }
 
@@ -189,8 +169,7 @@ void for_each_kernel(const char* filter, long bytes, Check check) {
     std::string error;
     static const std::vector<function_code> code = vvtest::disassemble(lib.path(), error);
     ASSERT_TRUE(error.empty()) << error;
-    std::map<uint64_t, const function_code*> by_address;
-    for (const function_code& f : code) by_address[f.address] = &f;
+    static const vvtest::code_paths paths(code);
 
     for (vvtest::tier t : vvtest::all_tiers)
         for (vvtest::layout l : vvtest::all_layouts) {
@@ -203,7 +182,7 @@ void for_each_kernel(const char* filter, long bytes, Check check) {
                 if (!starts_with(name, "__read4_2d_ff_") || name.find(filter) == std::string::npos) continue;
                 ++kernels;
                 const std::vector<pattern> runs =
-                    run_patterns(by_address, reinterpret_cast<uintptr_t>(slot) - lib.load_base(), bytes);
+                    run_patterns(paths, reinterpret_cast<uintptr_t>(slot) - lib.load_base(), bytes);
                 std::string all;
                 for (const pattern& r : runs) all += " |" + text_of(r);
                 SCOPED_TRACE(name + ": every group of loads tiling " + std::to_string(bytes) + " bytes:" + all);
