@@ -4,11 +4,17 @@
 //   and four reads of the scalar reference model;
 // - for groups on one row one pixel apart (the run paths), half a pixel apart on one row (the
 //   gather over shared rows) and scattered over the image (the gather over four rows each);
-// - one eight-sample read through its slot beside two four-sample reads through theirs.
+// - one eight-sample read through its slot beside two four-sample reads through theirs;
+// - with VELVANE_BASELINE_LIBRARY naming another build of the library (say, of the branch this
+//   one started from), the same four- and eight-sample reads through that library's slots, so
+//   that a change of a kernel is measured against the kernel before it in the same run.
 // Every benchmark of a group counts 4 samples per iteration (8 for the eight-sample pair), so
 // items_per_second compares directly.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <immintrin.h>
+
+#include <cstdlib>
 
 #include <string>
 
@@ -66,14 +72,11 @@ constexpr sampler_case samplers[] = {
 
 bool normalized(unsigned mode) { return (mode & 8u) != 0; }
 
-// `calls` four-sample reads through the slot per iteration, of groups i, i + 1, ...
-void four_sample_reads(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s,
-                       int calls) {
+// `calls` four-sample reads through `entry` per iteration, of groups i, i + 1, ...
+void four_sample_reads_of(benchmark::State& state, vvtest::tier tier, unsigned mode, spacing s, int calls,
+                          velvane::table_entry entry) {
     vvbench::bench_image& v = picture();
     const groups g(normalized(mode), s);
-    const velvane::table_entry entry = vvbench::family_entry(vvtest::loaded_library::get(), tier, layout,
-                                                             velvane::plain_entry::read4_2d_ff,
-                                                             velvane::transposed_entry::read4_2d_ff, mode);
     const bool avx = tier == vvtest::tier::avx10;
     alignas(32) float out[2][16];
     int i = 0;
@@ -86,8 +89,40 @@ void four_sample_reads(benchmark::State& state, vvtest::tier tier, vvtest::layou
     state.SetItemsProcessed(int64_t(state.iterations()) * 4 * calls);
 }
 
+// The same through the slot of this build's library.
+void four_sample_reads(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s,
+                       int calls) {
+    four_sample_reads_of(state, tier, mode, s, calls,
+                         vvbench::family_entry(vvtest::loaded_library::get(), tier, layout,
+                                               velvane::plain_entry::read4_2d_ff,
+                                               velvane::transposed_entry::read4_2d_ff, mode));
+}
+
 void four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s) {
     four_sample_reads(state, tier, layout, mode, s, 1);
+}
+
+// The baseline library's table of the tier and layout, or null when VELVANE_BASELINE_LIBRARY is
+// not set (or names nothing loadable).
+const velvane::table_entry* baseline_table(vvtest::tier tier, vvtest::layout layout) {
+    static void* handle = [] {
+        const char* path = std::getenv("VELVANE_BASELINE_LIBRARY");
+        return path ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    }();
+    if (!handle) return nullptr;
+    return static_cast<const velvane::table_entry*>(dlsym(handle, vvtest::table_name(tier, layout).c_str()));
+}
+
+velvane::table_entry baseline_entry(vvtest::tier tier, vvtest::layout layout, unsigned plain_block,
+                                    unsigned transposed_block, unsigned mode) {
+    return baseline_table(tier, layout)[(layout == vvtest::layout::plain ? plain_block : transposed_block) + mode];
+}
+
+void baseline_four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode,
+                               spacing s) {
+    four_sample_reads_of(state, tier, mode, s, 1,
+                         baseline_entry(tier, layout, velvane::plain_entry::read4_2d_ff,
+                                        velvane::transposed_entry::read4_2d_ff, mode));
 }
 
 vvbench::inlined_loop inlined_read4_2d(vvtest::tier tier) {
@@ -153,12 +188,10 @@ struct groups8 {
     }
 };
 
-void eight_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s) {
+void eight_sample_read_of(benchmark::State& state, vvtest::tier tier, unsigned mode, spacing s,
+                          velvane::table_entry entry) {
     vvbench::bench_image& v = picture();
     const groups8 g(normalized(mode), s);
-    const velvane::table_entry entry = vvbench::family_entry(vvtest::loaded_library::get(), tier, layout,
-                                                             velvane::plain_entry::read8_2d_ff,
-                                                             velvane::transposed_entry::read8_2d_ff, mode);
     alignas(32) float area[32];
     int i = 0;
     for (auto _ : state) {
@@ -167,6 +200,20 @@ void eight_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layou
         i = vvbench::next_position(i);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 8);
+}
+
+void eight_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s) {
+    eight_sample_read_of(state, tier, mode, s,
+                         vvbench::family_entry(vvtest::loaded_library::get(), tier, layout,
+                                               velvane::plain_entry::read8_2d_ff,
+                                               velvane::transposed_entry::read8_2d_ff, mode));
+}
+
+void baseline_eight_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode,
+                                spacing s) {
+    eight_sample_read_of(state, tier, mode, s,
+                         baseline_entry(tier, layout, velvane::plain_entry::read8_2d_ff,
+                                        velvane::transposed_entry::read8_2d_ff, mode));
 }
 
 void two_four_sample_reads(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode,
@@ -187,6 +234,10 @@ struct registration {
                                                      four_sample_read, t, l, sc.mode, s);
                         benchmark::RegisterBenchmark(("read4_2d/" + tail + "/" + layout + "_inlined/" + tier).c_str(),
                                                      inlined_four_sample_read, t, l, sc.mode, s);
+                        if (baseline_table(t, l))
+                            benchmark::RegisterBenchmark(
+                                ("read4_2d/" + tail + "/" + layout + "_baseline_slot/" + tier).c_str(),
+                                baseline_four_sample_read, t, l, sc.mode, s);
                     }
                     benchmark::RegisterBenchmark(("read4_2d/" + tail + "/single_sample_x4/" + tier).c_str(),
                                                  single_sample_reads, t, sc.mode, s);
@@ -204,6 +255,9 @@ struct registration {
                                                      eight_sample_read, t, l, sc.mode, s);
                         benchmark::RegisterBenchmark(("read8_2d/" + name + "/four_sample_slot_x2").c_str(),
                                                      two_four_sample_reads, t, l, sc.mode, s);
+                        if (baseline_table(t, l))
+                            benchmark::RegisterBenchmark(("read8_2d/" + name + "/eight_sample_baseline_slot").c_str(),
+                                                         baseline_eight_sample_read, t, l, sc.mode, s);
                     }
             }
     }

@@ -6,6 +6,7 @@
 
 #include "access/sampler.hpp"
 #include "simd/isa.hpp"
+#include "simd/run_loads.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
@@ -74,6 +75,62 @@ VV_INLINE four_samples pixel_run(const uint8_t* first, f32x4 alpha) {
     } else {
         (void)alpha;
         return widen_pairs(isa::loadu(first), isa::loadu(first + 16));
+    }
+}
+
+// How the four-sample reads of this tier load their runs, the one place where the tiers differ
+// in it.
+// - Nearest, four pixels (32 bytes): the plain layout of the SSE3 tier pixel by pixel, each
+//   pixel widened on its own (by_pixel); the AVX tier and the transposed SSE3 reads pixels 0 and
+//   1 as one 16-byte load and pixels 2 and 3 pixel by pixel (tail_by_pixel); the SSE4.1 tier as
+//   two 16-byte loads (whole_pairs), its fewest instructions. run_loads.hpp says how each build
+//   reads a pixel.
+// - Bilinear row run, five pixels when x is blended: the AVX and SSE3 tiers read each pixel once
+//   (two 16-byte loads and one 8-byte load); the SSE4.1 tier reads pixels 0-3 and, shifted by one
+//   pixel, 1-4, as four 16-byte loads, which measures faster.
+enum class run_load { whole_pairs, tail_by_pixel, by_pixel };
+
+template <pixel_layout L>
+inline constexpr run_load nearest_run_load = this_tier == tier_name::sse41 ? run_load::whole_pairs
+                                             : this_tier == tier_name::sse3 && L == pixel_layout::plain
+                                                 ? run_load::by_pixel
+                                                 : run_load::tail_by_pixel;
+
+inline constexpr bool row_run_reads_each_pixel_once = this_tier != tier_name::sse41;
+
+// The nearest run of four pixels at `first` as samples, loaded as nearest_run_load says; in the
+// transposed layout A is `alpha` as given.
+template <pixel_layout L>
+VV_INLINE four_samples four_sample_run(const uint8_t* first, f32x4 alpha) {
+    if constexpr (nearest_run_load<L> == run_load::by_pixel) {
+        (void)alpha;
+        const f32x4 one = isa::alpha_one();
+        return {{widen_pixel(first), isa::or_(run_loads::pixel(first + 8), one),
+                 isa::or_(run_loads::pixel(first + 16), one), isa::or_(run_loads::pixel(first + 24), one)}};
+    } else if constexpr (nearest_run_load<L> == run_load::tail_by_pixel) {
+        const f32x4 pixels01 = isa::loadu(first), pixels23 = run_loads::pixel_pair(first + 16);
+        if constexpr (L == pixel_layout::transposed) return from_channels<L>(split_channels(pixels01, pixels23), alpha);
+        else return (void)alpha, widen_pairs(pixels01, pixels23);
+    } else {
+        return pixel_run<L>(first, alpha);
+    }
+}
+
+// The channels of a row run's left corners (pixels 0-3 at `p`) and, unless SkipX, its right
+// corners (pixels 1-4), loaded as row_run_reads_each_pixel_once says.
+struct row_run_corners {
+    channels left, right;
+};
+template <bool SkipX>
+VV_INLINE row_run_corners row_run_channels(const uint8_t* p) {
+    if constexpr (SkipX) {
+        return {run_channels(p), {}};
+    } else if constexpr (row_run_reads_each_pixel_once) {
+        const f32x4 pixels01 = isa::loadu(p), pixels23 = isa::loadu(p + 16), pixel4 = isa::load8(p + 32);
+        return {split_channels(pixels01, pixels23),
+                split_channels(isa::straddle(pixels01, pixels23), isa::straddle(pixels23, pixel4))};
+    } else {
+        return {run_channels(p), run_channels(p + 8)};
     }
 }
 

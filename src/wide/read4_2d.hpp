@@ -99,7 +99,7 @@ VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y)
     // lanes at consecutive columns reads only pixels of that row.
     if (all_lanes(I::eq_i(iy, I::broadcast_i<0>(iy)))) {
         if (all_lanes(I::eq_i(I::sub_i(ix, I::lane_numbers()), I::broadcast_i<0>(ix))))
-            return pixel_run<L>(base + pixel_offset(d, I::lane0(ix), I::lane0(iy)), run_alpha<L>(d));
+            return four_sample_run<L>(base + pixel_offset(d, I::lane0(ix), I::lane0(iy)), run_alpha<L>(d));
         return nearest_gather<L, true>(d, ix, iy);
     }
     return nearest_gather<L, false>(d, ix, iy);
@@ -199,9 +199,10 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
         if (all_lanes(I::and_i(I::eq_i(c0, x0), I::eq_i(c1, x1)))) {
             if (first <= last - (skip_x ? 3 : 4)) {
                 const auto row = [&](const uint8_t* p) VV_INLINE_LAMBDA {
-                    const channels left = run_channels(p);
                     // Lane i blends pixels i and i + 1: the run shifted by one pixel.
-                    return skip_x ? left : lerp(left, run_channels(p + 8), ax.t);
+                    if (skip_x) return row_run_channels<true>(p).left;
+                    const row_run_corners c = row_run_channels<false>(p);
+                    return lerp(c.left, c.right, ax.t);
                 };
                 const channels top = row(top_row);
                 return from_channels<L>(skip_y ? top : lerp(top, row(bottom_row), ay.t), run_alpha<L>(d));
