@@ -61,8 +61,8 @@ VV_INLINE nearest_indices nearest_index(f32x4 u, f32x4 w) {
 VV_INLINE int32_t layer_index(const image_descriptor* d, f32x4 c, f32x4 extent) {
     using I = isa;
     const f32x4 r = I::rint_layer(c, constant_a(d, constant_a_rint_limit));
-    const f32x4 last = I::broadcast2(I::add(extent, I::splat(-1.0f)));
-    return I::lane2(I::cvt(I::max(I::min(r, last), I::zero())));
+    const f32x4 last = I::broadcast<2>(I::add(extent, I::splat(-1.0f)));
+    return I::lane<2>(I::cvt(I::max(I::min(r, last), I::zero())));
 }
 
 }  // namespace velvane::VELVANE_TIER_NS

@@ -14,7 +14,7 @@ VV_INLINE i32x4 load_max_index(const image_descriptor* d) { return isa::load_i(d
 
 // One lane of extent in every lane, reading that lane's 4 bytes only.
 VV_INLINE f32x4 broadcast_extent(const image_descriptor* d, unsigned axis) {
-    return isa::broadcast0(isa::load4(&d->extent[axis]));
+    return isa::broadcast<0>(isa::load4(&d->extent[axis]));
 }
 VV_INLINE int32_t max_index(const image_descriptor* d, unsigned axis) { return d->max_index[axis]; }
 

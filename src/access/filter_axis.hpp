@@ -154,8 +154,8 @@ struct x_corners {
 };
 
 VV_INLINE x_corners x_corners_of(const filter_axes& a) {
-    return {uintptr_t(intptr_t(isa::lane0(a.i0))) * 8u, uintptr_t(intptr_t(isa::lane0(a.i1))) * 8u,
-            isa::broadcast0(a.t), a.x_single(), (a.wrapped & lane_x) != 0};
+    return {uintptr_t(intptr_t(isa::lane<0>(a.i0))) * 8u, uintptr_t(intptr_t(isa::lane<0>(a.i1))) * 8u,
+            isa::broadcast<0>(a.t), a.x_single(), (a.wrapped & lane_x) != 0};
 }
 
 // One row of corners blended along x. Adjacent corners come in one 16-byte load; the wrapped

@@ -13,8 +13,8 @@ template <class S, bool InArray>
 VV_INLINE f32x4 bilinear_in_plane(const image_descriptor* d, const uint8_t* base, const filter_axes& a) {
     using I = isa;
     const x_corners x = x_corners_of(a);
-    const int32_t y0 = I::lane1(a.i0), y1 = I::lane1(a.i1);
-    const f32x4 ty = I::broadcast1(a.t);
+    const int32_t y0 = I::lane<1>(a.i0), y1 = I::lane<1>(a.i1);
+    const f32x4 ty = I::broadcast<1>(a.t);
     if constexpr (S::mode == address::clamp) {
         constexpr int plane = lane_x | lane_y;
         if (__builtin_expect(((a.low_out | a.high_out) & plane) != 0, 0)) {
@@ -63,7 +63,7 @@ template <class S>
 VV_INLINE f32x4 read_linear_1d_clamp(const image_descriptor* d, f32x4 c) {
     static_assert(S::mode == address::clamp, "1D kernels exist for clamp to border only");
     const filter_axes a = filter_axes_of<S>(d, c);
-    const int32_t row = isa::lane1(isa::max0_i(a.i0));
+    const int32_t row = isa::lane<1>(isa::max0_i(a.i0));
     return linear_clamp_in_row(pixel_pointer(d, row_offset(d, row)), a);
 }
 

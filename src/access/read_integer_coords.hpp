@@ -44,12 +44,12 @@ VV_INLINE const uint8_t* integer_pixel(const image_descriptor* d, i32x4 c, i32x4
                   "integer coordinates have no repeat modes");
     // For a clamp_none array this also clamps lane 2, the layer, to [0, max_index.z].
     const i32x4 index = A == address::clamp ? c : clamp_to_image(c, max_index);
-    const int32_t x = I::lane0(index), y = I::lane1(index);
+    const int32_t x = I::lane<0>(index), y = I::lane<1>(index);
     uintptr_t offset;
     if constexpr (K == image_kind::image_2d) {
         offset = pixel_offset(d, x, y);
     } else if constexpr (K == image_kind::image_3d || A == address::none) {
-        offset = pixel_offset(d, x, y, I::lane2(index));
+        offset = pixel_offset(d, x, y, I::lane<2>(index));
     } else {
         offset = pixel_offset(d, x, y, integer_layer(d, c));
     }

@@ -17,12 +17,12 @@ VV_INLINE auto with_nearest_pixel(const image_descriptor* d, f32x4 c, OnPixel on
     if constexpr (S::mode == address::clamp) {
         if (__builtin_expect(n.outside_lanes & kind_traits<K>::axis_lanes, 0)) return on_border();
     }
-    const int32_t x = isa::lane0(n.index), y = isa::lane1(n.index);
+    const int32_t x = isa::lane<0>(n.index), y = isa::lane<1>(n.index);
     uintptr_t offset;
     if constexpr (K == image_kind::image_2d) {
         offset = pixel_offset(d, x, y);
     } else if constexpr (K == image_kind::image_3d) {
-        offset = pixel_offset(d, x, y, isa::lane2(n.index));
+        offset = pixel_offset(d, x, y, isa::lane<2>(n.index));
     } else {
         offset = pixel_offset(d, x, y, layer_index(d, c, w));
     }

@@ -10,9 +10,9 @@ namespace velvane::VELVANE_TIER_NS {
 VV_INLINE f32x4 trilinear_slice(const image_descriptor* d, const uint8_t* base, const filter_axes& a,
                                 const x_corners& x, int32_t z) {
     using I = isa;
-    const f32x4 near_row = fetch_row(base + row_offset(d, I::lane1(a.i0), z), x);
+    const f32x4 near_row = fetch_row(base + row_offset(d, I::lane<1>(a.i0), z), x);
     if (a.y_collapsed()) return near_row;
-    return lerp(near_row, fetch_row(base + row_offset(d, I::lane1(a.i1), z), x), I::broadcast1(a.t));
+    return lerp(near_row, fetch_row(base + row_offset(d, I::lane<1>(a.i1), z), x), I::broadcast<1>(a.t));
 }
 
 // One slice of the clamp border path: a row with a negative y index is zero without a blend.
@@ -21,11 +21,11 @@ VV_INLINE f32x4 trilinear_border_slice(const image_descriptor* d, const uint8_t*
     using I = isa;
     const bool lo = a.low_out & lane_x, hi = a.high_out & lane_x;
     const f32x4 near_row = (a.low_out & lane_y) ? border_colour()
-                                                 : fetch_border_row(base + row_offset(d, I::lane1(a.i0), z), x, lo, hi);
+                                                 : fetch_border_row(base + row_offset(d, I::lane<1>(a.i0), z), x, lo, hi);
     if (a.y_collapsed()) return near_row;
     const f32x4 far_row = (a.high_out & lane_y) ? border_colour()
-                                                 : fetch_border_row(base + row_offset(d, I::lane1(a.i1), z), x, lo, hi);
-    return lerp(near_row, far_row, I::broadcast1(a.t));
+                                                 : fetch_border_row(base + row_offset(d, I::lane<1>(a.i1), z), x, lo, hi);
+    return lerp(near_row, far_row, I::broadcast<1>(a.t));
 }
 
 template <class S>
@@ -33,8 +33,8 @@ VV_INLINE f32x4 read_trilinear(const image_descriptor* d, f32x4 c) {
     using I = isa;
     const filter_axes a = filter_axes_of<S>(d, c);
     const x_corners x = x_corners_of(a);
-    const int32_t z0 = I::lane2(a.i0), z1 = I::lane2(a.i1);
-    const f32x4 tz = I::broadcast2(a.t);
+    const int32_t z0 = I::lane<2>(a.i0), z1 = I::lane<2>(a.i1);
+    const f32x4 tz = I::broadcast<2>(a.t);
     const uint8_t* base = pixel_pointer(d, 0);
 
     if constexpr (S::mode == address::clamp) {

@@ -39,12 +39,12 @@ VV_INLINE bool index_inside(int32_t index, int32_t max_index) {
 // One pixel at (x, y) of a 2D image (Axes 2) or (x, y, z) of a 3D image (Axes 3).
 template <value_kind K, int Axes>
 VV_INLINE void write_pixel(const image_descriptor* d, f32x4 value, i32x4 coord) {
-    const int32_t x = isa::lane0(coord), y = isa::lane1(coord);
+    const int32_t x = isa::lane<0>(coord), y = isa::lane<1>(coord);
     // One branch for the whole test: the axes combine without short-circuiting.
     bool inside = int(index_inside(x, max_index(d, 0))) & int(index_inside(y, max_index(d, 1)));
     uintptr_t offset;
     if constexpr (Axes == 3) {
-        const int32_t z = isa::lane2(coord);
+        const int32_t z = isa::lane<2>(coord);
         inside &= index_inside(z, max_index(d, 2));
         offset = pixel_offset(d, x, y, z);
     } else {
@@ -86,7 +86,7 @@ VV_INLINE void write4(const image_descriptor* d, f32x4 v0, f32x4 v1, f32x4 v2, f
         p01 = isa::interleave_lo(v0, v1);
         p23 = isa::interleave_hi(v0, v1);
     }
-    write_run4(d, isa::lane0(coord), isa::lane1(coord), p01, p23);
+    write_run4(d, isa::lane<0>(coord), isa::lane<1>(coord), p01, p23);
 }
 
 // Eight pixels: pixels 0-3 from the low halves, 4-7 from the high halves, the second run
@@ -94,7 +94,7 @@ VV_INLINE void write4(const image_descriptor* d, f32x4 v0, f32x4 v1, f32x4 v2, f
 template <pixel_layout L>
 VV_INLINE void write8(const image_descriptor* d, f32x8 v0, f32x8 v1, f32x8 v2, f32x8 v3,
                       i32x4 coord) {
-    const int32_t x = isa::lane0(coord), y = isa::lane1(coord);
+    const int32_t x = isa::lane<0>(coord), y = isa::lane<1>(coord);
     const int32_t x4 = int32_t(uint32_t(x) + 4u);
     if constexpr (L == pixel_layout::plain) {
         write_run4(d, x, y, isa::low_halves(v0.lo(), v1.lo()), isa::low_halves(v2.lo(), v3.lo()));

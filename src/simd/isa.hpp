@@ -158,12 +158,6 @@ struct isa {
     static VV_INLINE f32x4 broadcast(f32x4 v) { return _mm_shuffle_ps(v, v, K * 0x55); }
     template <int K>
     static VV_INLINE i32x4 broadcast_i(i32x4 v) { return _mm_shuffle_epi32(v, K * 0x55); }
-    static VV_INLINE int32_t lane0(i32x4 v) { return lane<0>(v); }
-    static VV_INLINE int32_t lane1(i32x4 v) { return lane<1>(v); }
-    static VV_INLINE int32_t lane2(i32x4 v) { return lane<2>(v); }
-    static VV_INLINE f32x4 broadcast0(f32x4 v) { return broadcast<0>(v); }
-    static VV_INLINE f32x4 broadcast1(f32x4 v) { return broadcast<1>(v); }
-    static VV_INLINE f32x4 broadcast2(f32x4 v) { return broadcast<2>(v); }
     // (b0, a1, a2, a3): lane 0 of b, lanes 1-3 of a.
     static VV_INLINE f32x4 with_lane0(f32x4 a, f32x4 b) { return _mm_move_ss(a, b); }
     // The even and the odd floats of a:b, (a0, a2, b0, b2) and (a1, a3, b1, b3): the R and the G

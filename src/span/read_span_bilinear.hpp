@@ -63,16 +63,16 @@ VV_INLINE int read_span_bilinear(const span_args<L>& a) {
     const bool x_usable = usable & 1, y_usable = usable & 2;
 
     const i32x4 m = load_max_index(d);
-    c.max_x = I::lane0(m);
-    c.max_y = I::lane1(m);
-    c.i0x = I::lane0(p.i0);
-    c.i0y = I::lane1(p.i0);
-    c.ex = I::lane0(p.i1) - c.i0x;
-    c.ey = I::lane1(p.i1) - c.i0y;
-    c.tx = I::broadcast0(p.t);
-    c.ty = I::broadcast1(p.t);
-    c.qx = I::lane0(q);
-    c.qy = I::lane1(q);
+    c.max_x = I::lane<0>(m);
+    c.max_y = I::lane<1>(m);
+    c.i0x = I::lane<0>(p.i0);
+    c.i0y = I::lane<1>(p.i0);
+    c.ex = I::lane<0>(p.i1) - c.i0x;
+    c.ey = I::lane<1>(p.i1) - c.i0y;
+    c.tx = I::broadcast<0>(p.t);
+    c.ty = I::broadcast<1>(p.t);
+    c.qx = I::lane<0>(q);
+    c.qy = I::lane<1>(q);
     const bool row_step = (I::sign_bits(I::eq(c.step, I::zero())) & 2) != 0;  // step.y == 0, -0.0 too
 
     if (!y_usable) {

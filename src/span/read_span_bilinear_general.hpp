@@ -220,11 +220,11 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
     using namespace bilinear_general;
     const image_descriptor* d = c.d;
     const f32x4 extent = load_extent(d);
-    const f32x4 w = I::broadcast0(extent), h = I::broadcast1(extent);
+    const f32x4 w = I::broadcast<0>(extent), h = I::broadcast<1>(extent);
     const i32x4 m = load_max_index(d);
     const i32x4 mx = I::broadcast_i<0>(m), my = I::broadcast_i<1>(m);
-    const f32x8 origin = I::pair(I::broadcast0(c.origin), I::broadcast1(c.origin));
-    const f32x8 step = I::pair(I::broadcast0(c.step), I::broadcast1(c.step));
+    const f32x8 origin = I::pair(I::broadcast<0>(c.origin), I::broadcast<1>(c.origin));
+    const f32x8 step = I::pair(I::broadcast<0>(c.step), I::broadcast<1>(c.step));
     const f32x8 size = I::pair(w, h);
     const f32x4 step4 = lane_step(d);
     const f32x8 step8 = I::pair(step4, step4);
@@ -313,9 +313,9 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     const image_descriptor* d = c.d;
     const f32x4 half = constant_a(d, constant_a_half);
     const f32x4 neg_half = I::sub(I::zero(), half);
-    const f32x4 w = I::broadcast0(load_extent(d));
+    const f32x4 w = I::broadcast<0>(load_extent(d));
     const f32x4 last = I::to_float(I::splat_i(c.max_x));  // M, the last column as a float
-    const f32x4 ox = I::broadcast0(c.origin), sx = I::broadcast0(c.step), oy = I::broadcast1(c.origin);
+    const f32x4 ox = I::broadcast<0>(c.origin), sx = I::broadcast<0>(c.step), oy = I::broadcast<1>(c.origin);
     const f32x4 step4 = lane_step(d);
     const bool leftward = (I::sign_bits(I::lt(sx, I::zero())) & 1) != 0;
     const bool two_rows = c.ey != 0;

@@ -30,9 +30,9 @@ struct bilinear_span {
     VV_INLINE void read_group(uintptr_t g, bool along_y) const {
         using I = isa;
         const f32x4 k = group_indices(d, start, g);
-        const f32x4 x = span_positions(I::broadcast0(origin), I::broadcast0(step), k);
-        const f32x4 y = along_y ? span_positions(I::broadcast1(origin), I::broadcast1(step), k)
-                                : I::broadcast1(origin);
+        const f32x4 x = span_positions(I::broadcast<0>(origin), I::broadcast<0>(step), k);
+        const f32x4 y = along_y ? span_positions(I::broadcast<1>(origin), I::broadcast<1>(step), k)
+                                : I::broadcast<1>(origin);
         dst.store(g, read4_2d<S, L>(d, x, y));
     }
 

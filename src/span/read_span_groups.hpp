@@ -13,8 +13,8 @@ VV_INLINE int read_span_groups(const span_args<L>& a) {
     const uintptr_t groups = span_groups(a.sample_count);
     // No group: nothing is read, not even the descriptor.
     if (groups == 0) return 0;
-    const f32x4 ox = I::broadcast0(a.origin), oy = I::broadcast1(a.origin);
-    const f32x4 dx = I::broadcast0(a.step), dy = I::broadcast1(a.step);
+    const f32x4 ox = I::broadcast<0>(a.origin), oy = I::broadcast<1>(a.origin);
+    const f32x4 dx = I::broadcast<0>(a.step), dy = I::broadcast<1>(a.step);
     const f32x4 step4 = lane_step(a.d);
     f32x4 k = first_group_indices(a.d, a.start_index);
     for (uintptr_t g = 0; g < groups; ++g) {

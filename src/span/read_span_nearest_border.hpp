@@ -60,9 +60,9 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
     const image_descriptor* d = a.d;
     const uintptr_t groups = span_groups(a.sample_count);
     const f32x4 extent = load_extent(d);
-    const f32x4 w = I::broadcast0(extent), h = I::broadcast1(extent);
-    const f32x4 ox = I::broadcast0(a.origin), oy = I::broadcast1(a.origin);
-    const f32x4 dx = I::broadcast0(a.step), dy = I::broadcast1(a.step);
+    const f32x4 w = I::broadcast<0>(extent), h = I::broadcast<1>(extent);
+    const f32x4 ox = I::broadcast<0>(a.origin), oy = I::broadcast<1>(a.origin);
+    const f32x4 dx = I::broadcast<0>(a.step), dy = I::broadcast<1>(a.step);
     const f32x4 ones = constant_a(d, constant_a_ones);
     const f32x4 step4 = lane_step(d);
     const i32x4 lanes = I::as_i(constant_a(d, constant_a_lane_index));
@@ -131,11 +131,11 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
                       trailing_border);
             return 0;
         } else {
-            const int32_t row = I::lane0(I::trunc(oy));
+            const int32_t row = I::lane<0>(I::trunc(oy));
             const uint8_t* row_base = pixel_pointer(d, pixel_offset(d, 0, row));
             // The copy never runs past the last column, whatever the float positions say: the
             // counted columns are checked against max_index as well.
-            const int64_t last_column = I::lane0(load_max_index(d));
+            const int64_t last_column = I::lane<0>(load_max_index(d));
             const auto right_edge =
                 span_walk::one_group([&](uintptr_t) VV_INLINE_LAMBDA { return inside_row() != 0; }, edge);
             if constexpr (!transposed) {
@@ -144,7 +144,7 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
                 int64_t column = 0;
                 const auto copy = span_walk::entered_if(
                     [&](uintptr_t) VV_INLINE_LAMBDA {
-                        column = I::lane0(I::trunc(x));
+                        column = I::lane<0>(I::trunc(x));
                         return inside_row() == 0xF;
                     },
                     span_walk::each_group(
@@ -172,9 +172,9 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
                             const f32x4 m = I::min_across(x);
                             const f32x4 span = I::mul(I::sub(I::add(w, I::splat(0.5f)), m), I::splat(0.25f));
                             const i32x4 nv = I::trunc(span);
-                            int64_t run = (I::sign_bits(I::lt(I::zero(), I::to_float(nv))) & 1) ? I::lane0(nv) : 0;
+                            int64_t run = (I::sign_bits(I::lt(I::zero(), I::to_float(nv))) & 1) ? I::lane<0>(nv) : 0;
                             if (uint64_t(run) > uint64_t(groups - from)) run = int64_t(groups - from);
-                            const int64_t column = I::lane0(I::trunc(x));
+                            const int64_t column = I::lane<0>(I::trunc(x));
                             const int64_t fits = column < 0 ? 0 : (last_column + 1 - column) >> 2;
                             if (run > fits) run = fits < 0 ? 0 : fits;
                             copy_from = row_base + uintptr_t(column) * 8u;

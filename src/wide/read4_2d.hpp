@@ -43,7 +43,7 @@ VV_INLINE bool all_lanes(i32x4 mask) { return I::sign_bits_i(mask) == 0xF; }
 template <bool SharedRows>
 VV_INLINE lane_offsets row_starts(const image_descriptor* d, i32x4 iy) {
     if constexpr (SharedRows) {
-        const uintptr_t shared = uintptr_t(uint32_t(I::lane0(iy))) * uintptr_t(uint32_t(row_pitch(d)));
+        const uintptr_t shared = uintptr_t(uint32_t(I::lane<0>(iy))) * uintptr_t(uint32_t(row_pitch(d)));
         return {{shared, shared, shared, shared}};
     } else {
         return lanes_of(scale_index(iy, load_pitches(d).row));
@@ -76,7 +76,7 @@ VV_INLINE four_samples nearest_gather(const image_descriptor* d, i32x4 ix, i32x4
 template <class S, pixel_layout L>
 VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y) {
     const f32x4 extent = load_extent(d);
-    const f32x4 wx = I::broadcast0(extent), wy = I::broadcast1(extent);
+    const f32x4 wx = I::broadcast<0>(extent), wy = I::broadcast<1>(extent);
     const nearest_indices nx = nearest_index<S>(pixel_coord<S>(x, wx), wx);
     const nearest_indices ny = nearest_index<S>(pixel_coord<S>(y, wy), wy);
     const i32x4 ix = nx.index, iy = ny.index;
@@ -99,7 +99,7 @@ VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y)
     // lanes at consecutive columns reads only pixels of that row.
     if (all_lanes(I::eq_i(iy, I::broadcast_i<0>(iy)))) {
         if (all_lanes(I::eq_i(I::sub_i(ix, I::lane_numbers()), I::broadcast_i<0>(ix))))
-            return four_sample_run<L>(base + pixel_offset(d, I::lane0(ix), I::lane0(iy)), run_alpha<L>(d));
+            return four_sample_run<L>(base + pixel_offset(d, I::lane<0>(ix), I::lane<0>(iy)), run_alpha<L>(d));
         return nearest_gather<L, true>(d, ix, iy);
     }
     return nearest_gather<L, false>(d, ix, iy);
@@ -174,8 +174,8 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
     // Read by every member: the guard and the run extent check need it (the host fills it for
     // every image).
     const i32x4 m = load_max_index(d);
-    const axis_corners ax = axis_corners_of<S>(x, I::broadcast0(extent), I::broadcast_i<0>(m));
-    const axis_corners ay = axis_corners_of<S>(y, I::broadcast1(extent), I::broadcast_i<1>(m));
+    const axis_corners ax = axis_corners_of<S>(x, I::broadcast<0>(extent), I::broadcast_i<0>(m));
+    const axis_corners ay = axis_corners_of<S>(y, I::broadcast<1>(extent), I::broadcast_i<1>(m));
     const bool skip_x = ax.collapsed == 0xF, skip_y = ay.collapsed == 0xF;
 
     if constexpr (S::mode == address::clamp) {
@@ -189,10 +189,10 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
     if (same_rows) {
         const i32x4 lane_index = I::as_i(constant_a(d, constant_a_lane_index));
         const i32x4 c0 = I::sub_i(ax.i0, lane_index), c1 = I::sub_i(ax.i1, lane_index);
-        const int32_t first = I::lane0(ax.i0), last = I::lane0(m);
+        const int32_t first = I::lane<0>(ax.i0), last = I::lane<0>(m);
         const uint8_t* base = pixel_pointer(d, 0);
-        const uint8_t* top_row = base + pixel_offset(d, first, I::lane0(ay.i0));
-        const uint8_t* bottom_row = base + pixel_offset(d, first, I::lane0(ay.i1));
+        const uint8_t* top_row = base + pixel_offset(d, first, I::lane<0>(ay.i0));
+        const uint8_t* bottom_row = base + pixel_offset(d, first, I::lane<0>(ay.i1));
         // A run is read from lane 0's left corner on; its pixels must end inside the row (they
         // do for every input within the caller's obligations; this keeps any other input, and a
         // host lane_index other than (0, 1, 2, 3), inside the image).

@@ -167,9 +167,9 @@ template <class S, pixel_layout L>
 VV_INLINE four_samples read4_3d_nearest(const image_descriptor* d, f32x4 x, f32x4 y, f32x4 z) {
     using namespace read4_3d_detail;
     const f32x4 e = load_extent(d);
-    const nearest_indices nx = nearest_index<S>(pixel_coord<S>(x, I::broadcast0(e)), I::broadcast0(e));
-    const nearest_indices ny = nearest_index<S>(pixel_coord<S>(y, I::broadcast1(e)), I::broadcast1(e));
-    const nearest_indices nz = nearest_index<S>(pixel_coord<S>(z, I::broadcast2(e)), I::broadcast2(e));
+    const nearest_indices nx = nearest_index<S>(pixel_coord<S>(x, I::broadcast<0>(e)), I::broadcast<0>(e));
+    const nearest_indices ny = nearest_index<S>(pixel_coord<S>(y, I::broadcast<1>(e)), I::broadcast<1>(e));
+    const nearest_indices nz = nearest_index<S>(pixel_coord<S>(z, I::broadcast<2>(e)), I::broadcast<2>(e));
     const pixel_grid p{lanes_of(rows_of(d, load_pitches(d), ny.index, nz.index)), indices_of(nx.index)};
 
     int outside = 0;
@@ -209,9 +209,9 @@ VV_INLINE four_samples read4_3d_trilinear(const image_descriptor* d, f32x4 x, f3
     // clamp_none reads max_index only for the memory guard; the host fills it for every image.
     const i32x4 m = load_max_index(d);
     // Every axis blended: the collapsed lanes are not looked at.
-    const axis_corners ax = axis_corners_of<S>(x, I::broadcast0(e), I::broadcast_i<0>(m));
-    const axis_corners ay = axis_corners_of<S>(y, I::broadcast1(e), I::broadcast_i<1>(m));
-    const axis_corners az = axis_corners_of<S>(z, I::broadcast2(e), I::broadcast_i<2>(m));
+    const axis_corners ax = axis_corners_of<S>(x, I::broadcast<0>(e), I::broadcast_i<0>(m));
+    const axis_corners ay = axis_corners_of<S>(y, I::broadcast<1>(e), I::broadcast_i<1>(m));
+    const axis_corners az = axis_corners_of<S>(z, I::broadcast<2>(e), I::broadcast_i<2>(m));
 
     const lane_pitches pt = load_pitches(d);
     corner_grid<border> g;
