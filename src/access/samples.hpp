@@ -116,21 +116,23 @@ VV_INLINE four_samples four_sample_run(const uint8_t* first, f32x4 alpha) {
     }
 }
 
-// The channels of a row run's left corners (pixels 0-3 at `p`) and, unless SkipX, its right
-// corners (pixels 1-4), loaded as row_run_reads_each_pixel_once says.
-struct row_run_corners {
-    channels left, right;
+// A row run's left corners (pixels 0-3 at `p`) and, unless skip_x, its right corners (pixels
+// 1-4), each as two pixel pairs (R, G, R, G), loaded as row_run_reads_each_pixel_once says.
+struct row_run_pixels {
+    f32x4 left01, left23, right01, right23;
 };
-template <bool SkipX>
-VV_INLINE row_run_corners row_run_channels(const uint8_t* p) {
-    if constexpr (SkipX) {
-        return {run_channels(p), {}};
-    } else if constexpr (row_run_reads_each_pixel_once) {
-        const f32x4 pixels01 = isa::loadu(p), pixels23 = isa::loadu(p + 16), pixel4 = isa::load8(p + 32);
-        return {split_channels(pixels01, pixels23),
-                split_channels(isa::straddle(pixels01, pixels23), isa::straddle(pixels23, pixel4))};
+VV_INLINE row_run_pixels row_run_pixel_pairs(const uint8_t* p, bool skip_x) {
+    f32x4 pixels01 = isa::loadu(p), pixels23 = isa::loadu(p + 16);
+    if (skip_x) return {pixels01, pixels23, {}, {}};
+    if constexpr (row_run_reads_each_pixel_once) {
+        // Kept as the two 16-byte loads the right corners are formed from: paired into one
+        // register, they would otherwise be read a second time as one 32-byte load.
+        isa::settle(pixels01);
+        isa::settle(pixels23);
+        const f32x4 pixel4 = isa::load8(p + 32);
+        return {pixels01, pixels23, isa::straddle(pixels01, pixels23), isa::straddle(pixels23, pixel4)};
     } else {
-        return {run_channels(p), run_channels(p + 8)};
+        return {pixels01, pixels23, isa::loadu(p + 8), isa::loadu(p + 24)};
     }
 }
 

@@ -8,9 +8,11 @@
 // two pixels apart), the gather. The second corners of an axis are fetched and blended unless
 // that axis collapses in all four lanes.
 //
-// Run paths and the gather work on channel vectors (R and G of four samples, lane i sample i),
-// which is what a run deinterleaves into; the plain layout interleaves them back. Both border
-// paths work on whole samples, since border corners carry their own alpha. The transposed run
+// Run paths and the gather blend eight-lane values (f32x8: one 256-bit register in the AVX
+// tier, two 16-byte values elsewhere) in the form the layout returns: plain, the R and G of
+// samples 0 and 1 in the low half and of samples 2 and 3 in the high half, as pixels lie in
+// memory; transposed, R in the low half and G in the high half (blend_form). Both border paths
+// work on whole samples, since border corners carry their own alpha. The transposed run
 // paths return constant_block_a's `ones` as alpha, every other path a built-in 1.0; with the
 // host's 1.0 there the paths agree.
 #pragma once
@@ -58,6 +60,52 @@ struct lane_pixels {
     lane_indices columns;
     const uint8_t* operator[](int k) const { return base + rows.at[k] + uintptr_t(columns.at[k]) * 8u; }
 };
+
+// How the bilinear run paths and the gather hold the corners they blend: the eight lanes of a
+// value, the weights that go with them, and the samples a blended value gives.
+
+// R in the low half, G in the high half: (R0, R1, R2, R3 | G0, G1, G2, G3). The transposed
+// layout's two channels as it returns them; the plain layout interleaves them back into pixels.
+template <pixel_layout L>
+struct channel_form {
+    static VV_INLINE f32x8 of_channels(const channels& c) { return I::pair(c.r, c.g); }
+    static VV_INLINE f32x8 of_pixels(f32x4 pixels01, f32x4 pixels23) {
+        return of_channels(split_channels(pixels01, pixels23));
+    }
+    // The paired run's eight pixels as four 16-byte pairs q0-q3: lane i's corners are q_i's two
+    // pixels, left the first of each pair, right the second.
+    static VV_INLINE f32x8 paired_left(f32x4 q0, f32x4 q1, f32x4 q2, f32x4 q3) {
+        return of_pixels(I::low_halves(q0, q1), I::low_halves(q2, q3));
+    }
+    static VV_INLINE f32x8 paired_right(f32x4 q0, f32x4 q1, f32x4 q2, f32x4 q3) {
+        return of_pixels(I::high_halves(q0, q1), I::high_halves(q2, q3));
+    }
+    static VV_INLINE f32x8 weights(f32x4 t) { return I::pair(t, t); }
+    static VV_INLINE four_samples samples(f32x8 v, f32x4 alpha) { return from_channels<L>({v.lo(), v.hi()}, alpha); }
+};
+
+// Pixel pairs as loaded: (R0, G0, R1, G1 | R2, G2, R3, G3), samples 0 and 1 in the low half, 2
+// and 3 in the high half; no channel is moved apart and back.
+struct pixel_pair_form {
+    static VV_INLINE f32x8 of_pixels(f32x4 pixels01, f32x4 pixels23) { return I::pair(pixels01, pixels23); }
+    static VV_INLINE f32x8 paired_left(f32x4 q0, f32x4 q1, f32x4 q2, f32x4 q3) {
+        return I::low_halves(I::pair(q0, q2), I::pair(q1, q3));
+    }
+    static VV_INLINE f32x8 paired_right(f32x4 q0, f32x4 q1, f32x4 q2, f32x4 q3) {
+        return I::high_halves(I::pair(q0, q2), I::pair(q1, q3));
+    }
+    static VV_INLINE f32x8 weights(f32x4 t) { return I::pair(I::interleave_lo(t, t), I::interleave_hi(t, t)); }
+    static VV_INLINE four_samples samples(f32x8 v, f32x4 alpha) { return (void)alpha, widen_pairs(v.lo(), v.hi()); }
+};
+
+// The plain layout blends pixel pairs where the pair is one register; with two 16-byte halves
+// (and the 32-bit build's eight registers) the channel form keeps the results in registers.
+template <pixel_layout L, bool PixelPairs = L == pixel_layout::plain && I::pair_is_one_register>
+struct blend_form_of : channel_form<L> {};
+template <pixel_layout L>
+struct blend_form_of<L, true> : pixel_pair_form {};
+template <pixel_layout L>
+using blend_form = blend_form_of<L>;
 
 // ---------------------------------------------------------------------------------------------
 // Nearest
@@ -136,21 +184,23 @@ VV_INLINE four_samples border_gather(const image_descriptor* d, const axis_corne
 // rows. SkipX, SkipY: that axis collapsed in every lane, its second corners are not read.
 template <pixel_layout L, bool SharedRows, bool SkipX, bool SkipY>
 VV_INLINE four_samples gather(const image_descriptor* d, const axis_corners& ax, const axis_corners& ay) {
+    using form = blend_form<L>;
     const uint8_t* base = pixel_pointer(d, 0);
     const lane_indices left = indices_of(ax.i0), right = indices_of(ax.i1);
     const auto row = [&](i32x4 iy) VV_INLINE_LAMBDA {
         const lane_offsets rows = row_starts<SharedRows>(d, iy);
         const auto pixels = [&](const lane_indices& ix) VV_INLINE_LAMBDA {
             const lane_pixels at{base, rows, ix};
-            return pixel_channels(at[0], at[1], at[2], at[3]);
+            return form::of_pixels(I::low_halves(I::load8(at[0]), I::load8(at[1])),
+                                   I::low_halves(I::load8(at[2]), I::load8(at[3])));
         };
-        const channels p = pixels(left);
+        const f32x8 p = pixels(left);
         if constexpr (SkipX) return p;
-        else return lerp(p, pixels(right), ax.t);
+        else return lerp(p, pixels(right), form::weights(ax.t));
     };
-    const channels top = row(ay.i0);
-    if constexpr (SkipY) return from_channels<L>(top, I::one_formed());
-    else return from_channels<L>(lerp(top, row(ay.i1), ay.t), I::one_formed());
+    const f32x8 top = row(ay.i0);
+    if constexpr (SkipY) return form::samples(top, I::one_formed());
+    else return form::samples(lerp(top, row(ay.i1), form::weights(ay.t)), I::one_formed());
 }
 
 // The gather with the collapsed axes known at compile time: each of the four variants is
@@ -187,6 +237,7 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
     const bool same_rows = all_lanes(I::and_i(I::eq_i(ay.i0, I::broadcast_i<0>(ay.i0)),
                                               I::eq_i(ay.i1, I::broadcast_i<0>(ay.i1))));
     if (same_rows) {
+        using form = blend_form<L>;
         const i32x4 lane_index = I::as_i(constant_a(d, constant_a_lane_index));
         const i32x4 c0 = I::sub_i(ax.i0, lane_index), c1 = I::sub_i(ax.i1, lane_index);
         const int32_t first = I::lane<0>(ax.i0), last = I::lane<0>(m);
@@ -200,12 +251,13 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
             if (first <= last - (skip_x ? 3 : 4)) {
                 const auto row = [&](const uint8_t* p) VV_INLINE_LAMBDA {
                     // Lane i blends pixels i and i + 1: the run shifted by one pixel.
-                    if (skip_x) return row_run_channels<true>(p).left;
-                    const row_run_corners c = row_run_channels<false>(p);
-                    return lerp(c.left, c.right, ax.t);
+                    const row_run_pixels c = row_run_pixel_pairs(p, skip_x);
+                    const f32x8 left = form::of_pixels(c.left01, c.left23);
+                    if (skip_x) return left;
+                    return lerp(left, form::of_pixels(c.right01, c.right23), form::weights(ax.t));
                 };
-                const channels top = row(top_row);
-                return from_channels<L>(skip_y ? top : lerp(top, row(bottom_row), ay.t), run_alpha<L>(d));
+                const f32x8 top = row(top_row);
+                return form::samples(skip_y ? top : lerp(top, row(bottom_row), form::weights(ay.t)), run_alpha<L>(d));
             }
         } else if (all_lanes(I::and_i(I::and_i(I::eq_i(I::sub_i(c0, lane_index), x0),
                                                 I::eq_i(I::sub_i(c1, lane_index), x1)),
@@ -213,12 +265,12 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
             if (first <= last - 7) {
                 // Eight pixels: lane i's corners are pixels 2i and 2i + 1, the 16 bytes at 16i.
                 const auto row = [&](const uint8_t* p) VV_INLINE_LAMBDA {
-                    const four_samples q = from_samples<pixel_layout::transposed>(
-                        I::loadu(p), I::loadu(p + 16), I::loadu(p + 32), I::loadu(p + 48));
-                    return lerp(channels{q.v[0], q.v[1]}, channels{q.v[2], q.v[3]}, ax.t);
+                    const f32x4 q0 = I::loadu(p), q1 = I::loadu(p + 16), q2 = I::loadu(p + 32), q3 = I::loadu(p + 48);
+                    return lerp(form::paired_left(q0, q1, q2, q3), form::paired_right(q0, q1, q2, q3),
+                                form::weights(ax.t));
                 };
-                const channels top = row(top_row);
-                return from_channels<L>(skip_y ? top : lerp(top, row(bottom_row), ay.t), run_alpha<L>(d));
+                const f32x8 top = row(top_row);
+                return form::samples(skip_y ? top : lerp(top, row(bottom_row), form::weights(ay.t)), run_alpha<L>(d));
             }
         }
         return gather<L, true>(d, ax, ay, skip_x, skip_y);
