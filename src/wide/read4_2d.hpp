@@ -156,28 +156,57 @@ VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y)
 // ---------------------------------------------------------------------------------------------
 // Bilinear
 
+// Lanes First ... First + Count - 1 of a border gather as one value: Count 2, two samples in an
+// eight-lane value, where that is one register; Count 1, one sample, where it is not (the
+// 32-bit build's eight registers keep the four results then only as separate samples).
+inline constexpr int border_lanes_per_value = I::pair_is_one_register ? 2 : 1;
+
+template <int First, int Count>
+struct sample_lanes;
+template <int First>
+struct sample_lanes<First, 1> {
+    static VV_INLINE f32x4 weights(f32x4 t) { return I::broadcast<First>(t); }
+    template <class Corner>
+    static VV_INLINE f32x4 corners(Corner corner, i32x4 cx, i32x4 cy) {
+        return corner(I::lane<First>(cx), I::lane<First>(cy));
+    }
+    static VV_INLINE void put(f32x4 (&s)[4], f32x4 v) { s[First] = v; }
+};
+template <int First>
+struct sample_lanes<First, 2> {
+    static VV_INLINE f32x8 weights(f32x4 t) { return I::broadcast_lanes<First, First + 1>(t); }
+    template <class Corner>
+    static VV_INLINE f32x8 corners(Corner corner, i32x4 cx, i32x4 cy) {
+        return I::pair(corner(I::lane<First>(cx), I::lane<First>(cy)),
+                       corner(I::lane<First + 1>(cx), I::lane<First + 1>(cy)));
+    }
+    static VV_INLINE void put(f32x4 (&s)[4], f32x8 v) { s[First] = v.lo(), s[First + 1] = v.hi(); }
+};
+
 // Under clamp, with some corner outside: each lane's corners as whole samples, a corner with a
 // negative index being the border colour, not read.
 template <class S, pixel_layout L>
 VV_INLINE four_samples border_gather(const image_descriptor* d, const axis_corners& ax, const axis_corners& ay,
                                      bool skip_x, bool skip_y) {
     const uint8_t* base = pixel_pointer(d, 0);
-    const auto lane = [&](auto k) VV_INLINE_LAMBDA {
-        constexpr int K = decltype(k)::value;
-        const int32_t x0 = I::lane<K>(ax.i0), x1 = I::lane<K>(ax.i1);
-        const int32_t y0 = I::lane<K>(ay.i0), y1 = I::lane<K>(ay.i1);
-        const f32x4 tx = I::broadcast<K>(ax.t), ty = I::broadcast<K>(ay.t);
-        const auto corner = [&](int32_t cx, int32_t cy) VV_INLINE_LAMBDA {
-            return (cx | cy) < 0 ? border_colour() : widen_pixel(base + pixel_offset(d, cx, cy));
-        };
-        const auto row = [&](int32_t cy) VV_INLINE_LAMBDA {
-            const f32x4 p = corner(x0, cy);
-            return skip_x ? p : lerp(p, corner(x1, cy), tx);
-        };
-        const f32x4 top = row(y0);
-        return skip_y ? top : lerp(top, row(y1), ty);
+    const auto corner = [&](int32_t cx, int32_t cy) VV_INLINE_LAMBDA {
+        return (cx | cy) < 0 ? border_colour() : widen_pixel(base + pixel_offset(d, cx, cy));
     };
-    return from_samples<L>(lane(lane_k<0>{}), lane(lane_k<1>{}), lane(lane_k<2>{}), lane(lane_k<3>{}));
+    f32x4 s[4];
+    const auto blend = [&](auto k) VV_INLINE_LAMBDA {
+        using group = sample_lanes<decltype(k)::value, border_lanes_per_value>;
+        const auto row = [&](i32x4 cy) VV_INLINE_LAMBDA {
+            const auto p = group::corners(corner, ax.i0, cy);
+            return skip_x ? p : lerp(p, group::corners(corner, ax.i1, cy), group::weights(ax.t));
+        };
+        const auto top = row(ay.i0);
+        group::put(s, skip_y ? top : lerp(top, row(ay.i1), group::weights(ay.t)));
+    };
+    blend(lane_k<0>{});
+    if constexpr (border_lanes_per_value == 1) blend(lane_k<1>{});
+    blend(lane_k<2>{});
+    if constexpr (border_lanes_per_value == 1) blend(lane_k<3>{});
+    return from_samples<L>(s[0], s[1], s[2], s[3]);
 }
 
 // Every lane's own corners, one 8-byte load each. SharedRows: the group's lanes share both
