@@ -9,10 +9,11 @@
 // that axis collapses in all four lanes.
 //
 // Run paths and the gather blend eight-lane values (f32x8: one 256-bit register in the AVX
-// tier, two 16-byte values elsewhere) in the form the layout returns: plain, the R and G of
-// samples 0 and 1 in the low half and of samples 2 and 3 in the high half, as pixels lie in
-// memory; transposed, R in the low half and G in the high half (blend_form). Both border paths
-// work on whole samples, since border corners carry their own alpha. The transposed run
+// tier, two 16-byte values elsewhere), in one of two forms (blend_form): R in the low half and
+// G in the high half, what the transposed layout returns; or, for the plain layout where the
+// pair is one register, pixel pairs as they lie in memory, samples 0 and 1 in the low half and
+// 2 and 3 in the high half. Both border paths work on whole samples, since border corners carry
+// their own alpha; the AVX border gather blends them two at a time. The transposed run
 // paths return constant_block_a's `ones` as alpha, every other path a built-in 1.0; with the
 // host's 1.0 there the paths agree.
 #pragma once
