@@ -337,18 +337,14 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     };
     // The current group's positions x and corners p, and the next group's (k its indices):
     // formed one group ahead of the loads, as in the general span. Leading border groups need
-    // only their own positions (k is then the current group's indices): the look-ahead starts
-    // when the walk leaves them.
+    // only their positions: the corners of the groups after them are formed when the walk
+    // leaves them.
     f32x4 k = first_group_indices(d, c.start);
     f32x4 x = span_positions(ox, sx, k);
-    corner_pair p{}, p_ahead{};
-    f32x4 x_ahead{};
-    const auto start_ahead = [&]() VV_INLINE_LAMBDA {
-        p = corners_at(x);
-        k = I::add(k, step4);
-        x_ahead = span_positions(ox, sx, k);
-        p_ahead = corners_at(x_ahead);
-    };
+    corner_pair p = corners_at(x);
+    k = I::add(k, step4);
+    f32x4 x_ahead = span_positions(ox, sx, k);
+    corner_pair p_ahead = corners_at(x_ahead);
     const auto next = [&]() VV_INLINE_LAMBDA {
         x = x_ahead;
         p = p_ahead;
@@ -371,8 +367,9 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     };
     const auto border = [&](uintptr_t g) VV_INLINE_LAMBDA {
         store_border_group(c.dst, g);
+        x = x_ahead;
         k = I::add(k, step4);
-        x = span_positions(ox, sx, k);
+        x_ahead = span_positions(ox, sx, k);
     };
     const auto inner = [&](uintptr_t g) VV_INLINE_LAMBDA {
         const bool blend = !(unblended_ok && I::sign_bits(I::eq(p.t, I::zero())) == 0xF);
@@ -412,7 +409,10 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
         else return true;
     };
     const auto after_border = [&](uintptr_t from) VV_INLINE_LAMBDA {
-        if (from < c.groups) start_ahead();
+        if (A == address::clamp && from > 0 && from < c.groups) {
+            p = corners_at(x);
+            p_ahead = corners_at(x_ahead);
+        }
         return true;
     };
     walk_span(c.groups, span_walk::each_group(leading_border, border),
