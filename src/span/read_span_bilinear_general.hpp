@@ -408,6 +408,8 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
             return !(leftward ? beyond_left() : beyond_right());
         else return true;
     };
+    // Border groups step only x and x_ahead, so p and p_ahead still hold groups 0 and 1: form
+    // them for the group the walk has reached and the next one.
     const auto after_border = [&](uintptr_t from) VV_INLINE_LAMBDA {
         if (A == address::clamp && from > 0 && from < c.groups) {
             p = corners_at(x);
