@@ -336,7 +336,9 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
         return q;
     };
     // The current group's positions x and corners p, and the next group's (k its indices):
-    // formed one group ahead of the loads, as in the general span.
+    // formed one group ahead of the loads, as in the general span. Leading border groups need
+    // only their positions: the corners of the groups after them are formed when the walk
+    // leaves them.
     f32x4 k = first_group_indices(d, c.start);
     f32x4 x = span_positions(ox, sx, k);
     corner_pair p = corners_at(x);
@@ -365,7 +367,9 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     };
     const auto border = [&](uintptr_t g) VV_INLINE_LAMBDA {
         store_border_group(c.dst, g);
-        next();
+        x = x_ahead;
+        k = I::add(k, step4);
+        x_ahead = span_positions(ox, sx, k);
     };
     const auto inner = [&](uintptr_t g) VV_INLINE_LAMBDA {
         const bool blend = !(unblended_ok && I::sign_bits(I::eq(p.t, I::zero())) == 0xF);
@@ -404,7 +408,17 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
             return !(leftward ? beyond_left() : beyond_right());
         else return true;
     };
-    walk_span(c.groups, span_walk::each_group(leading_border, border), span_walk::each_group(near_an_edge, edge),
+    // Border groups step only x and x_ahead, so p and p_ahead still hold groups 0 and 1: form
+    // them for the group the walk has reached and the next one.
+    const auto after_border = [&](uintptr_t from) VV_INLINE_LAMBDA {
+        if (A == address::clamp && from > 0 && from < c.groups) {
+            p = corners_at(x);
+            p_ahead = corners_at(x_ahead);
+        }
+        return true;
+    };
+    walk_span(c.groups, span_walk::each_group(leading_border, border),
+              span_walk::entered_if(after_border, span_walk::each_group(near_an_edge, edge)),
               span_walk::each_group(before_far_edge, inner), span_walk::each_group(trailing_edge, edge),
               span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { c.fill_border(from, to); }));
 }
