@@ -29,29 +29,26 @@ VV_INLINE f32x4 pixel_coord(f32x4 c, f32x4 w) {
     }
 }
 
-struct nearest_indices {
-    i32x4 index;
-    int outside_lanes;  // clamp only: bit i set when lane i lies outside the image
-};
-
-// The nearest pixel index of each lane. Indices the caller's obligations leave open (u <= -1
-// under clamp_none, NaN or infinite coordinates under the repeat modes) are pinned to 0 so that
-// no argument can move a read outside the image; every other index is unchanged by that.
+// The nearest pixel index of each lane. Under clamp an outside axis takes the index -1 (a NaN
+// already truncates to INT32_MIN), so an axis, or the OR of a position's axes, is outside exactly
+// when it is negative: one sign test decides a whole position. Indices the caller's obligations
+// leave open (u <= -1 under clamp_none, NaN or infinite coordinates under the repeat modes) are
+// pinned to 0 so that no argument can move a read outside the image; every other index is
+// unchanged by that.
 template <class S>
-VV_INLINE nearest_indices nearest_index(f32x4 u, f32x4 w) {
+VV_INLINE i32x4 nearest_index(f32x4 u, f32x4 w) {
     using I = isa;
     if constexpr (S::mode == address::none) {
-        return {I::max0_i(I::trunc(I::min(u, I::add(w, I::splat(-1.0f))))), 0};
+        return I::max0_i(I::trunc(I::min(u, I::add(w, I::splat(-1.0f)))));
     } else if constexpr (S::mode == address::clamp) {
-        const i32x4 i = I::trunc(u);
         const f32x4 outside = I::or_(I::lt(u, I::zero()), I::le(w, u));
-        return {i, I::sign_bits_i(I::or_i(i, I::as_i(outside)))};
+        return I::or_i(I::trunc(u), I::as_i(outside));
     } else if constexpr (S::mode == address::edge) {
-        return {I::add_i(I::trunc(u), I::as_i(I::le(w, u))), 0};
+        return I::add_i(I::trunc(u), I::as_i(I::le(w, u)));
     } else if constexpr (S::mode == address::repeat) {
-        return {I::max0_i(I::andnot_i(I::as_i(I::eq(u, w)), I::trunc(u))), 0};
+        return I::max0_i(I::andnot_i(I::as_i(I::eq(u, w)), I::trunc(u)));
     } else {
-        return {I::max0_i(I::add_i(I::trunc(u), I::as_i(I::eq(u, w)))), 0};
+        return I::max0_i(I::add_i(I::trunc(u), I::as_i(I::eq(u, w))));
     }
 }
 

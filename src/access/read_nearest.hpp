@@ -13,16 +13,16 @@ namespace velvane::VELVANE_TIER_NS {
 template <image_kind K, class S, class OnPixel, class OnBorder>
 VV_INLINE auto with_nearest_pixel(const image_descriptor* d, f32x4 c, OnPixel on_pixel, OnBorder on_border) {
     const f32x4 w = load_extent(d);
-    const nearest_indices n = nearest_index<S>(pixel_coord<S>(c, w), w);
+    const i32x4 n = nearest_index<S>(pixel_coord<S>(c, w), w);
     if constexpr (S::mode == address::clamp) {
-        if (__builtin_expect(n.outside_lanes & kind_traits<K>::axis_lanes, 0)) return on_border();
+        if (__builtin_expect(isa::sign_bits_i(n) & kind_traits<K>::axis_lanes, 0)) return on_border();
     }
-    const int32_t x = isa::lane<0>(n.index), y = isa::lane<1>(n.index);
+    const int32_t x = isa::lane<0>(n), y = isa::lane<1>(n);
     uintptr_t offset;
     if constexpr (K == image_kind::image_2d) {
         offset = pixel_offset(d, x, y);
     } else if constexpr (K == image_kind::image_3d) {
-        offset = pixel_offset(d, x, y, isa::lane<2>(n.index));
+        offset = pixel_offset(d, x, y, isa::lane<2>(n));
     } else {
         offset = pixel_offset(d, x, y, layer_index(d, c, w));
     }

@@ -126,13 +126,13 @@ template <class S, pixel_layout L>
 VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y) {
     const f32x4 extent = load_extent(d);
     const f32x4 wx = I::broadcast<0>(extent), wy = I::broadcast<1>(extent);
-    const nearest_indices nx = nearest_index<S>(pixel_coord<S>(x, wx), wx);
-    const nearest_indices ny = nearest_index<S>(pixel_coord<S>(y, wy), wy);
-    const i32x4 ix = nx.index, iy = ny.index;
+    const i32x4 ix = nearest_index<S>(pixel_coord<S>(x, wx), wx);
+    const i32x4 iy = nearest_index<S>(pixel_coord<S>(y, wy), wy);
     const uint8_t* base = pixel_pointer(d, 0);
 
     if constexpr (S::mode == address::clamp) {
-        const int outside = nx.outside_lanes | ny.outside_lanes;
+        // An outside axis's index is negative, so one sign test covers both axes of all lanes.
+        const int outside = I::sign_bits_i(I::or_i(ix, iy));
         if (__builtin_expect(outside != 0, 0)) {
             // Per-lane path: an outside lane is the border colour and loads nothing.
             const lane_offsets offset = pixel_offsets(d, ix, iy);

@@ -167,13 +167,14 @@ template <class S, pixel_layout L>
 VV_INLINE four_samples read4_3d_nearest(const image_descriptor* d, f32x4 x, f32x4 y, f32x4 z) {
     using namespace read4_3d_detail;
     const f32x4 e = load_extent(d);
-    const nearest_indices nx = nearest_index<S>(pixel_coord<S>(x, I::broadcast<0>(e)), I::broadcast<0>(e));
-    const nearest_indices ny = nearest_index<S>(pixel_coord<S>(y, I::broadcast<1>(e)), I::broadcast<1>(e));
-    const nearest_indices nz = nearest_index<S>(pixel_coord<S>(z, I::broadcast<2>(e)), I::broadcast<2>(e));
-    const pixel_grid p{lanes_of(rows_of(d, load_pitches(d), ny.index, nz.index)), indices_of(nx.index)};
+    const i32x4 ix = nearest_index<S>(pixel_coord<S>(x, I::broadcast<0>(e)), I::broadcast<0>(e));
+    const i32x4 iy = nearest_index<S>(pixel_coord<S>(y, I::broadcast<1>(e)), I::broadcast<1>(e));
+    const i32x4 iz = nearest_index<S>(pixel_coord<S>(z, I::broadcast<2>(e)), I::broadcast<2>(e));
+    const pixel_grid p{lanes_of(rows_of(d, load_pitches(d), iy, iz)), indices_of(ix)};
 
+    // An outside axis's index is negative, so one sign test covers all three axes of all lanes.
     int outside = 0;
-    if constexpr (S::mode == address::clamp) outside = nx.outside_lanes | ny.outside_lanes | nz.outside_lanes;
+    if constexpr (S::mode == address::clamp) outside = I::sign_bits_i(I::or_i(I::or_i(ix, iy), iz));
 
     if constexpr (L == pixel_layout::plain) {
         if (__builtin_expect(outside == 0, 1))
