@@ -3,7 +3,7 @@
 // table units (which place them) expand the same rows, so a kernel's name is written once.
 //
 // A sampler list calls X(<pass-through args>, slot, coords, filter, address, tag) for every
-// sampler_mode it holds: `slot` is the mode, `tag` the part of the entry's name that tells the
+// sampler_mode it holds: `slot` is the mode, `tag` the piece of the entry's name that tells the
 // samplers of one family apart.
 #pragma once
 

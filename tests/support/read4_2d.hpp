@@ -39,7 +39,7 @@ constexpr unsigned modes[] = {
     sampler_mode(clamp_mirrored_repeat, normalized, filter_linear),
 };
 
-// The parts of a mode (address mode in bits 0-2, normalized coordinates in bit 3, filter in
+// The fields of a mode (address mode in bits 0-2, normalized coordinates in bit 3, filter in
 // bits 4-5).
 inline unsigned address_mode_of(unsigned mode) { return mode & 7u; }
 inline bool is_normalized(unsigned mode) { return (mode & 8u) != 0; }
