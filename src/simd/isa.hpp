@@ -178,7 +178,8 @@ struct isa {
         b = high_halves(t0, t1);
         c = low_halves(t2, t3);
         d = high_halves(t2, t3);
-    }    // Lanes (a[i], a[j], b[k], b[l]) with the selector packed as _MM_SHUFFLE(l, k, j, i).
+    }
+    // Lanes (a[i], a[j], b[k], b[l]) with the selector packed as _MM_SHUFFLE(l, k, j, i).
     template <int Selector>
     static VV_INLINE f32x4 shuffle(f32x4 a, f32x4 b) { return _mm_shuffle_ps(a, b, Selector); }
     // (a0, b0, a1, b1) and (a2, b2, a3, b3): two channel vectors interleaved into pixel pairs.
