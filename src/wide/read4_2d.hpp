@@ -286,8 +286,7 @@ VV_INLINE typename Exit::result read_bilinear(const image_descriptor* d, f32x4 x
     }
 
     const i32x4 x0 = I::broadcast_i<0>(ax.i0), x1 = I::broadcast_i<0>(ax.i1);
-    const bool same_rows = all_lanes(I::and_i(I::eq_i(ay.i0, I::broadcast_i<0>(ay.i0)),
-                                              I::eq_i(ay.i1, I::broadcast_i<0>(ay.i1))));
+    const bool same_rows = I::all_equal_i(ay.i0, I::broadcast_i<0>(ay.i0), ay.i1, I::broadcast_i<0>(ay.i1));
     if (same_rows) {
         using form = blend_form<L>;
         const i32x4 lane_index = I::as_i(constant_a(d, constant_a_lane_index));
@@ -299,7 +298,7 @@ VV_INLINE typename Exit::result read_bilinear(const image_descriptor* d, f32x4 x
         // A run is read from lane 0's left corner on; its pixels must end inside the row (they
         // do for every input within the caller's obligations; this keeps any other input, and a
         // host lane_index other than (0, 1, 2, 3), inside the image).
-        if (all_lanes(I::and_i(I::eq_i(c0, x0), I::eq_i(c1, x1)))) {
+        if (I::all_equal_i(c0, x0, c1, x1)) {
             if (first <= last - (skip_x ? 3 : 4)) {
                 const auto row = [&](const uint8_t* p) VV_INLINE_LAMBDA {
                     // Lane i blends pixels i and i + 1: the run shifted by one pixel.
@@ -312,9 +311,8 @@ VV_INLINE typename Exit::result read_bilinear(const image_descriptor* d, f32x4 x
                 return Exit::of(
                     form::samples(skip_y ? top : lerp(top, row(bottom_row), form::weights(ay.t)), run_alpha<L>(d)));
             }
-        } else if (all_lanes(I::and_i(I::and_i(I::eq_i(I::sub_i(c0, lane_index), x0),
-                                                I::eq_i(I::sub_i(c1, lane_index), x1)),
-                                      I::eq_i(ax.i1, I::sub_i(ax.i0, I::splat_i(-1)))))) {
+        } else if (I::all_equal_i(I::sub_i(c0, lane_index), x0, I::sub_i(c1, lane_index), x1) &&
+                   all_lanes(I::eq_i(ax.i1, I::sub_i(ax.i0, I::splat_i(-1))))) {
             if (first <= last - 7) {
                 // Eight pixels: lane i's corners are pixels 2i and 2i + 1, the 16 bytes at 16i.
                 const auto row = [&](const uint8_t* p) VV_INLINE_LAMBDA {
