@@ -269,6 +269,17 @@ VV_INLINE typename Exit::result gather(const image_descriptor* d, const axis_cor
     return leave(path_k<gather_path<L, SharedRows, false, false>>{});
 }
 
+// From a run's top row to its bottom row (read only when y is blended). Under clamp and
+// clamp_edge the bottom row is then always the next one. Under clamp_none and mirrored repeat
+// the guard may have joined the two rows (outside the caller's obligations), so one row or none.
+// Repeat also wraps from the last row to row 0, a product as the row's own offset is.
+template <address A>
+VV_INLINE uintptr_t bottom_row_step(const image_descriptor* d, int32_t top, int32_t bottom) {
+    if constexpr (A == address::clamp || A == address::edge) return (void)top, (void)bottom, row_pitch(d);
+    else if constexpr (A == address::repeat) return pixel_offset(d, 0, bottom) - pixel_offset(d, 0, top);
+    else return bottom != top ? row_pitch(d) : 0;
+}
+
 template <class S, pixel_layout L, class Exit>
 VV_INLINE typename Exit::result read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y) {
     const f32x4 extent = reads_extent<S> ? load_extent(d) : I::zero();
@@ -293,8 +304,9 @@ VV_INLINE typename Exit::result read_bilinear(const image_descriptor* d, f32x4 x
         const i32x4 c0 = I::sub_i(ax.i0, lane_index), c1 = I::sub_i(ax.i1, lane_index);
         const int32_t first = I::lane<0>(ax.i0), last = I::lane<0>(m);
         const uint8_t* base = pixel_pointer(d, 0);
-        const uint8_t* top_row = base + pixel_offset(d, first, I::lane<0>(ay.i0));
-        const uint8_t* bottom_row = base + pixel_offset(d, first, I::lane<0>(ay.i1));
+        const int32_t top = I::lane<0>(ay.i0), bottom = I::lane<0>(ay.i1);
+        const uint8_t* top_row = base + pixel_offset(d, first, top);
+        const uint8_t* bottom_row = top_row + bottom_row_step<S::mode>(d, top, bottom);
         // A run is read from lane 0's left corner on; its pixels must end inside the row (they
         // do for every input within the caller's obligations; this keeps any other input, and a
         // host lane_index other than (0, 1, 2, 3), inside the image).
