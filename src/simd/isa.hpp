@@ -214,6 +214,16 @@ struct isa {
     static VV_INLINE f32x8 max(f32x8 a, f32x8 b) { return {_mm256_max_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 floor(f32x8 v) { return {_mm256_round_ps(v.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)}; }
     static VV_INLINE f32x8 neq_unordered(f32x8 a, f32x8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_NEQ_UQ)}; }
+    static VV_INLINE f32x8 and_(f32x8 a, f32x8 b) { return {_mm256_and_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 lt(f32x8 a, f32x8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ)}; }
+    static VV_INLINE f32x8 le(f32x8 a, f32x8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LE_OQ)}; }
+    // Lanes of mask (all ones or zero) pick b, the others a.
+    static VV_INLINE f32x8 select(f32x8 mask, f32x8 a, f32x8 b) { return {_mm256_blendv_ps(a.v, b.v, mask.v)}; }
+    // Whether every lane of a comparison's mask is set.
+    static VV_INLINE bool all_set(f32x8 mask) { return _mm256_movemask_ps(mask.v) == 0xFF; }
+    // Within each four-lane half, as the four-lane interleaves.
+    static VV_INLINE f32x8 interleave_lo(f32x8 a, f32x8 b) { return {_mm256_unpacklo_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 interleave_hi(f32x8 a, f32x8 b) { return {_mm256_unpackhi_ps(a.v, b.v)}; }
     // The eight lanes' bits, or their conversion as cvt converts four, in integer halves.
     static VV_INLINE i32x4_pair as_i(f32x8 v) {
         return {_mm_castps_si128(v.lo()), _mm_castps_si128(_mm256_extractf128_ps(v.v, 1))};
@@ -269,6 +279,19 @@ struct isa {
     static VV_INLINE f32x8 floor(f32x8 v) { return {floor(v.low), floor(v.high)}; }
     static VV_INLINE f32x8 neq_unordered(f32x8 a, f32x8 b) {
         return {neq_unordered(a.low, b.low), neq_unordered(a.high, b.high)};
+    }
+    static VV_INLINE f32x8 and_(f32x8 a, f32x8 b) { return {and_(a.low, b.low), and_(a.high, b.high)}; }
+    static VV_INLINE f32x8 lt(f32x8 a, f32x8 b) { return {lt(a.low, b.low), lt(a.high, b.high)}; }
+    static VV_INLINE f32x8 le(f32x8 a, f32x8 b) { return {le(a.low, b.low), le(a.high, b.high)}; }
+    static VV_INLINE f32x8 select(f32x8 mask, f32x8 a, f32x8 b) {
+        return {select(mask.low, a.low, b.low), select(mask.high, a.high, b.high)};
+    }
+    static VV_INLINE bool all_set(f32x8 mask) { return sign_bits(and_(mask.low, mask.high)) == 0xF; }
+    static VV_INLINE f32x8 interleave_lo(f32x8 a, f32x8 b) {
+        return {interleave_lo(a.low, b.low), interleave_lo(a.high, b.high)};
+    }
+    static VV_INLINE f32x8 interleave_hi(f32x8 a, f32x8 b) {
+        return {interleave_hi(a.low, b.low), interleave_hi(a.high, b.high)};
     }
     static VV_INLINE i32x4_pair as_i(f32x8 v) { return {as_i(v.low), as_i(v.high)}; }
     static VV_INLINE i32x4_pair cvt(f32x8 v) { return {cvt(v.low), cvt(v.high)}; }
