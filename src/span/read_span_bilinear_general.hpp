@@ -104,13 +104,19 @@ struct group_place {
     f32x8 s, floor, t, unequal;
 };
 
+// The place of positions p as they are, before any pinning.
+VV_INLINE group_place shifted_place(f32x8 p) {
+    using I = isa;
+    const f32x8 s = I::add(p, I::pair(I::splat(-0.5f), I::splat(-0.5f)));
+    const f32x8 f = I::floor(s);
+    return {s, f, I::sub(s, f), I::neq_unordered(s, f)};
+}
+
 template <address A>
 VV_INLINE group_place place_of(f32x8 p, f32x8 size) {
     using I = isa;
     if constexpr (A == address::edge) p = I::max(I::min(p, size), I::pair(I::zero(), I::zero()));
-    const f32x8 s = I::add(p, I::pair(I::splat(-0.5f), I::splat(-0.5f)));
-    const f32x8 f = I::floor(s);
-    return {s, f, I::sub(s, f), I::neq_unordered(s, f)};
+    return shifted_place(p);
 }
 
 // The x and y corners of a group's four lanes, after the address mode's fix-up.
@@ -286,8 +292,12 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
     // Each group's positions from its float indices k, origin + step * k as the group loop forms
     // them, for both axes at once (k is kept twice where the pair is one register).
     const auto place = [&](f32x8 k) VV_INLINE_LAMBDA { return place_of<A>(I::add(origin, I::mul(step, k)), size); };
+    // A group's blocks are found before any pinning: positions whose blocks lie inside the image
+    // lie inside [0, size] (size = max_index + 1), where clamp to edge leaves them as they are, and a position that
+    // pinning moves lies on the border, where there is no block. So the group's lead needs no
+    // pinning, and only the groups on the way to the corner-by-corner loads pin.
     const auto lead_of = [&](f32x8 k) VV_INLINE_LAMBDA {
-        const group_place q = place(k);
+        const group_place q = shifted_place(I::add(origin, I::mul(step, k)));
         const i32x4_pair i0 = I::cvt(q.floor);
         return group_lead{k, q.t, gather.offsets(i0.lo, i0.hi), inner_blocks(q, last8)};
     };
