@@ -221,9 +221,9 @@ struct isa {
     static VV_INLINE f32x8 select(f32x8 mask, f32x8 a, f32x8 b) { return {_mm256_blendv_ps(a.v, b.v, mask.v)}; }
     // Whether every lane of a comparison's mask is set.
     static VV_INLINE bool all_set(f32x8 mask) { return _mm256_movemask_ps(mask.v) == 0xFF; }
-    // Within each four-lane half, as the four-lane interleaves.
-    static VV_INLINE f32x8 interleave_lo(f32x8 a, f32x8 b) { return {_mm256_unpacklo_ps(a.v, b.v)}; }
-    static VV_INLINE f32x8 interleave_hi(f32x8 a, f32x8 b) { return {_mm256_unpackhi_ps(a.v, b.v)}; }
+    // Within each four-lane half: lanes 0, 0, 1, 1 (twice_lo) or 2, 2, 3, 3 (twice_hi).
+    static VV_INLINE f32x8 twice_lo(f32x8 v) { return {_mm256_permute_ps(v.v, _MM_SHUFFLE(1, 1, 0, 0))}; }
+    static VV_INLINE f32x8 twice_hi(f32x8 v) { return {_mm256_permute_ps(v.v, _MM_SHUFFLE(3, 3, 2, 2))}; }
     // The eight lanes' bits, or their conversion as cvt converts four, in integer halves.
     static VV_INLINE i32x4_pair as_i(f32x8 v) {
         return {_mm_castps_si128(v.lo()), _mm_castps_si128(_mm256_extractf128_ps(v.v, 1))};
@@ -287,11 +287,14 @@ struct isa {
         return {select(mask.low, a.low, b.low), select(mask.high, a.high, b.high)};
     }
     static VV_INLINE bool all_set(f32x8 mask) { return sign_bits(and_(mask.low, mask.high)) == 0xF; }
-    static VV_INLINE f32x8 interleave_lo(f32x8 a, f32x8 b) {
-        return {interleave_lo(a.low, b.low), interleave_lo(a.high, b.high)};
+    // As integer shuffles, which leave v in place (the float ones would need a copy of it).
+    static VV_INLINE f32x8 twice_lo(f32x8 v) {
+        return {as_f(_mm_shuffle_epi32(as_i(v.low), _MM_SHUFFLE(1, 1, 0, 0))),
+                as_f(_mm_shuffle_epi32(as_i(v.high), _MM_SHUFFLE(1, 1, 0, 0)))};
     }
-    static VV_INLINE f32x8 interleave_hi(f32x8 a, f32x8 b) {
-        return {interleave_hi(a.low, b.low), interleave_hi(a.high, b.high)};
+    static VV_INLINE f32x8 twice_hi(f32x8 v) {
+        return {as_f(_mm_shuffle_epi32(as_i(v.low), _MM_SHUFFLE(3, 3, 2, 2))),
+                as_f(_mm_shuffle_epi32(as_i(v.high), _MM_SHUFFLE(3, 3, 2, 2)))};
     }
     static VV_INLINE i32x4_pair as_i(f32x8 v) { return {as_i(v.low), as_i(v.high)}; }
     static VV_INLINE i32x4_pair cvt(f32x8 v) { return {cvt(v.low), cvt(v.high)}; }

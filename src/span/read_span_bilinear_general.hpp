@@ -137,14 +137,14 @@ VV_INLINE group_axes axes_of(const group_place& q, i32x4 mx, i32x4 my) {
 }
 
 // Whether every lane's corners lie in a 2 x 2 block inside the image: on both axes
-// 0 <= floor < last (the last column or row as a float; a whole float below float(m) is below m),
-// so that the block's right column and bottom row, floor + 1, are pixels of the image whether or
-// not the lane blends them (s not whole). Then no fix-up changes an index, under clamp no corner
-// is out, and every corner lies a fixed distance from the top-left one. Ordered comparisons: a
-// NaN place is never a block.
+// 0 <= s < last (the last column or row as a float; a whole float below float(m) is below m),
+// so floor + 1, the block's right column and bottom row, is a pixel of the image whether or not
+// the lane blends it (s not whole). Then no fix-up changes an index, under clamp no corner is
+// out, and every corner lies a fixed distance from the top-left one. Ordered comparisons: a NaN
+// place is never a block.
 VV_INLINE bool inner_blocks(const group_place& q, f32x8 last) {
     using I = isa;
-    return I::all_set(I::and_(I::le(I::pair(I::zero(), I::zero()), q.floor), I::lt(q.floor, last)));
+    return I::all_set(I::and_(I::le(I::pair(I::zero(), I::zero()), q.s), I::lt(q.s, last)));
 }
 
 // Where a group's corners lie. Images whose every pixel offset fits 32 bits (every image in the
@@ -229,7 +229,7 @@ VV_INLINE four_samples block_group(const Gather& gather, const group_lead& g) {
     const neighbour_pixels top = neighbours_at(gather.base, g.o);
     const neighbour_pixels bottom = neighbours_at(gather.base + gather.row_bytes, g.o);
     // Each lane's weight twice (the two floats of its pixel): x pairs in tx, y pairs in ty.
-    const f32x8 lo = I::interleave_lo(g.t, g.t), hi = I::interleave_hi(g.t, g.t);
+    const f32x8 lo = I::twice_lo(g.t), hi = I::twice_hi(g.t);
     const f32x8 tx = I::pair_lows(lo, hi), ty = I::pair_highs(lo, hi);
     // A lane on a pixel centre (weight 0.0: i1 = i0 on that axis) blends its one corner with
     // itself, as every other read does: the block's other pixel is loaded but not used.
