@@ -322,7 +322,7 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
     // else (a clamped edge, the last column or row) corner by corner. The test is one per
     // group, never per sample.
     const auto inside = [&](uintptr_t g) VV_INLINE_LAMBDA {
-        if (cur.blocks) c.dst.store(g, block_group<L>(gather, cur));
+        if (__builtin_expect(cur.blocks, 1)) c.dst.store(g, block_group<L>(gather, cur));
         else c.dst.store(g, inside_group<L>(gather, axes()));
         next();
     };
@@ -353,7 +353,7 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
         // The inner stretch: 2 x 2 blocks inside the image need no further test.
         const auto inner = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
             while (g < groups) {
-                if (cur.blocks) c.dst.store(g, block_group<L>(gather, cur));
+                if (__builtin_expect(cur.blocks, 1)) c.dst.store(g, block_group<L>(gather, cur));
                 else if (!some_corner_out()) c.dst.store(g, inside_group<L>(gather, axes()));
                 else break;
                 next();
