@@ -221,6 +221,9 @@ struct isa {
     static VV_INLINE f32x8 select(f32x8 mask, f32x8 a, f32x8 b) { return {_mm256_blendv_ps(a.v, b.v, mask.v)}; }
     // Whether every lane of a comparison's mask is set.
     static VV_INLINE bool all_set(f32x8 mask) { return _mm256_movemask_ps(mask.v) == 0xFF; }
+    // All ones where 0 <= v < limit, for a limit above 0 (ordered: never for NaN); a -0.0 lane
+    // may count either way.
+    static VV_INLINE f32x8 within(f32x8 v, f32x8 limit) { return and_(le(pair(zero(), zero()), v), lt(v, limit)); }
     // Within each four-lane half: lanes 0, 0, 1, 1 (twice_lo) or 2, 2, 3, 3 (twice_hi).
     static VV_INLINE f32x8 twice_lo(f32x8 v) { return {_mm256_permute_ps(v.v, _MM_SHUFFLE(1, 1, 0, 0))}; }
     static VV_INLINE f32x8 twice_hi(f32x8 v) { return {_mm256_permute_ps(v.v, _MM_SHUFFLE(3, 3, 2, 2))}; }
@@ -287,6 +290,16 @@ struct isa {
         return {select(mask.low, a.low, b.low), select(mask.high, a.high, b.high)};
     }
     static VV_INLINE bool all_set(f32x8 mask) { return sign_bits(and_(mask.low, mask.high)) == 0xF; }
+    // Non-negative floats order as their bit patterns, and every negative one (sign bit set) and
+    // every NaN lies above a finite limit's when taken unsigned: one unsigned integer compare,
+    // made signed by flipping the sign bits.
+    static VV_INLINE f32x8 within(f32x8 v, f32x8 limit) {
+        const i32x4 flip = splat_i(int32_t(0x80000000u));
+        const auto below = [&](f32x4 a, f32x4 b) VV_INLINE_LAMBDA {
+            return as_f(gt_i(xor_i(as_i(b), flip), xor_i(as_i(a), flip)));
+        };
+        return {below(v.low, limit.low), below(v.high, limit.high)};
+    }
     // As integer shuffles, which leave v in place (the float ones would need a copy of it).
     static VV_INLINE f32x8 twice_lo(f32x8 v) {
         return {as_f(_mm_shuffle_epi32(as_i(v.low), _MM_SHUFFLE(1, 1, 0, 0))),

@@ -144,7 +144,7 @@ VV_INLINE group_axes axes_of(const group_place& q, i32x4 mx, i32x4 my) {
 // place is never a block.
 VV_INLINE bool inner_blocks(const group_place& q, f32x8 last) {
     using I = isa;
-    return I::all_set(I::and_(I::le(I::pair(I::zero(), I::zero()), q.s), I::lt(q.s, last)));
+    return I::all_set(I::within(q.s, last));
 }
 
 // Where a group's corners lie. Images whose every pixel offset fits 32 bits (every image in the
