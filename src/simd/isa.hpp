@@ -235,6 +235,13 @@ struct isa {
         const __m256i r = _mm256_cvtps_epi32(v.v);
         return {_mm256_castsi256_si128(r), _mm256_extractf128_si256(r, 1)};
     }
+    static VV_INLINE i32x4_pair trunc(f32x8 v) {
+        const __m256i r = _mm256_cvttps_epi32(v.v);
+        return {_mm256_castsi256_si128(r), _mm256_extractf128_si256(r, 1)};
+    }
+    static VV_INLINE f32x8 to_float(i32x4_pair v) {
+        return {_mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(v.lo), v.hi, 1))};
+    }
     // Within each four-lane half, as the four-lane operations of the same names.
     static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
         return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 1, 0))};
@@ -311,6 +318,8 @@ struct isa {
     }
     static VV_INLINE i32x4_pair as_i(f32x8 v) { return {as_i(v.low), as_i(v.high)}; }
     static VV_INLINE i32x4_pair cvt(f32x8 v) { return {cvt(v.low), cvt(v.high)}; }
+    static VV_INLINE i32x4_pair trunc(f32x8 v) { return {trunc(v.low), trunc(v.high)}; }
+    static VV_INLINE f32x8 to_float(i32x4_pair v) { return {to_float(v.lo), to_float(v.hi)}; }
     static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
         return {low_halves(a.low, b.low), low_halves(a.high, b.high)};
     }

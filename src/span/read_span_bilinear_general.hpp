@@ -104,19 +104,13 @@ struct group_place {
     f32x8 s, floor, t, unequal;
 };
 
-// The place of positions p as they are, before any pinning.
-VV_INLINE group_place shifted_place(f32x8 p) {
-    using I = isa;
-    const f32x8 s = I::add(p, I::pair(I::splat(-0.5f), I::splat(-0.5f)));
-    const f32x8 f = I::floor(s);
-    return {s, f, I::sub(s, f), I::neq_unordered(s, f)};
-}
-
 template <address A>
 VV_INLINE group_place place_of(f32x8 p, f32x8 size) {
     using I = isa;
     if constexpr (A == address::edge) p = I::max(I::min(p, size), I::pair(I::zero(), I::zero()));
-    return shifted_place(p);
+    const f32x8 s = I::add(p, I::pair(I::splat(-0.5f), I::splat(-0.5f)));
+    const f32x8 f = I::floor(s);
+    return {s, f, I::sub(s, f), I::neq_unordered(s, f)};
 }
 
 // The x and y corners of a group's four lanes, after the address mode's fix-up.
@@ -142,9 +136,9 @@ VV_INLINE group_axes axes_of(const group_place& q, i32x4 mx, i32x4 my) {
 // the lane blends it (s not whole). Then no fix-up changes an index, under clamp no corner is
 // out, and every corner lies a fixed distance from the top-left one. Ordered comparisons: a NaN
 // place is never a block.
-VV_INLINE bool inner_blocks(const group_place& q, f32x8 last) {
+VV_INLINE bool inner_blocks(f32x8 s, f32x8 last) {
     using I = isa;
-    return I::all_set(I::within(q.s, last));
+    return I::all_set(I::within(s, last));
 }
 
 // Where a group's corners lie. Images whose every pixel offset fits 32 bits (every image in the
@@ -293,13 +287,15 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
     // them, for both axes at once (k is kept twice where the pair is one register).
     const auto place = [&](f32x8 k) VV_INLINE_LAMBDA { return place_of<A>(I::add(origin, I::mul(step, k)), size); };
     // A group's blocks are found before any pinning: positions whose blocks lie inside the image
-    // lie inside [0, size] (size = max_index + 1), where clamp to edge leaves them as they are, and a position that
-    // pinning moves lies on the border, where there is no block. So the group's lead needs no
-    // pinning, and only the groups on the way to the corner-by-corner loads pin.
+    // lie inside [0, size] (size = max_index + 1), where clamp to edge leaves them as they are,
+    // and a position that pinning moves lies on the border, where there is no block. So the
+    // group's lead needs no pinning, and only the groups on the way to the corner-by-corner
+    // loads pin. Nor does it need the floor: in a block s is not negative, so its floor is its
+    // truncation (what the lead forms for other groups is not used).
     const auto lead_of = [&](f32x8 k) VV_INLINE_LAMBDA {
-        const group_place q = shifted_place(I::add(origin, I::mul(step, k)));
-        const i32x4_pair i0 = I::cvt(q.floor);
-        return group_lead{k, q.t, gather.offsets(i0.lo, i0.hi), inner_blocks(q, last8)};
+        const f32x8 s = I::add(I::add(origin, I::mul(step, k)), I::pair(I::splat(-0.5f), I::splat(-0.5f)));
+        const i32x4_pair i0 = I::trunc(s);
+        return group_lead{k, I::sub(s, I::to_float(i0)), gather.offsets(i0.lo, i0.hi), inner_blocks(s, last8)};
     };
     const auto following = [&](f32x8 k) VV_INLINE_LAMBDA {
         if constexpr (I::pair_is_one_register) return I::add(k, I::pair(step4, step4));
