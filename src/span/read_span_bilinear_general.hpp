@@ -314,18 +314,27 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
         ahead = lead_of(following(cur.k));
     };
     const auto axes = [&]() VV_INLINE_LAMBDA { return axes_of<A>(place(cur.k), mx, my); };
-    // A group with every corner inside: from 2 x 2 blocks away from the last column and row,
-    // else (a clamped edge, the last column or row) corner by corner. The test is one per
-    // group, never per sample.
-    const auto inside = [&](uintptr_t g) VV_INLINE_LAMBDA {
-        if (__builtin_expect(cur.blocks, 1)) c.dst.store(g, block_group<L>(gather, cur));
-        else c.dst.store(g, inside_group<L>(gather, axes()));
-        next();
+    // Groups with every corner inside, from `g` while `more` holds for the group reached: runs of
+    // 2 x 2 blocks (away from the last column and row) in a loop of their own, and between them
+    // a group corner by corner (a clamped edge, the last column or row) while `inside` holds
+    // for it. The test is one per group, never per sample. Returns where it stopped.
+    const auto inside_groups = [&](uintptr_t g, uintptr_t groups, auto inside) VV_INLINE_LAMBDA {
+        while (g < groups) {
+            for (; g < groups && cur.blocks; ++g) {
+                c.dst.store(g, block_group<L>(gather, cur));
+                next();
+            }
+            if (g == groups || !inside()) break;
+            c.dst.store(g, inside_group<L>(gather, axes()));
+            next();
+            ++g;
+        }
+        return g;
     };
 
     if constexpr (A == address::edge) {
         // Every corner is fixed up into the image: no stretches.
-        for (uintptr_t g = 0; g < c.groups; ++g) inside(g);
+        inside_groups(0, c.groups, []() VV_INLINE_LAMBDA { return true; });
     } else {
         // Lanes after the marking: wholly outside (both x or both y indices negative), inside (no
         // negative index).
@@ -348,14 +357,7 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
         };
         // The inner stretch: 2 x 2 blocks inside the image need no further test.
         const auto inner = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
-            while (g < groups) {
-                if (__builtin_expect(cur.blocks, 1)) c.dst.store(g, block_group<L>(gather, cur));
-                else if (!some_corner_out()) c.dst.store(g, inside_group<L>(gather, axes()));
-                else break;
-                next();
-                ++g;
-            }
-            return g;
+            return inside_groups(g, groups, [&]() VV_INLINE_LAMBDA { return !some_corner_out(); });
         };
         walk_span(c.groups, span_walk::each_group(wholly_outside, border),
                   span_walk::each_group([&](uintptr_t) VV_INLINE_LAMBDA { return some_corner_out(); }, masked), inner,
