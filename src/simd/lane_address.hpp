@@ -40,6 +40,15 @@ VV_INLINE lane_offsets unsigned_offsets(i32x4 v) {
 #endif
 }
 
+// Whether offsets formed ahead of their loads (a group ahead) are best moved to integer
+// registers at once, rather than kept in a vector until the loads. Measured on the general span:
+// moving them early is faster in the SSE tiers, later in the AVX tier.
+#if defined(VELVANE_TIER_AVX10)
+constexpr bool offsets_move_early = false;
+#else
+constexpr bool offsets_move_early = true;
+#endif
+
 // Each lane's index as an unsigned 32-bit number. An address row + 8 index then needs no
 // multiply (8 is an address scale); it is the pixel's for every index from 0 to max_index.
 struct lane_indices {

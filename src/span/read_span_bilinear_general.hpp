@@ -153,9 +153,15 @@ struct corner_gather<true> {
     i32x4 pitch;
     uintptr_t row_bytes;  // the same pitch as a scalar
 
-    VV_INLINE lane_offsets offsets(i32x4 x, i32x4 y) const {
-        return unsigned_offsets(I::add_i(I::mul_lo_i(y, pitch), I::shl_i(x, 3)));
+    // The offsets of pixels (x, y): moved to integer registers as soon as they are formed, or
+    // kept in a vector until their loads, as the tier's loop runs faster.
+    VV_INLINE auto offsets(i32x4 x, i32x4 y) const {
+        const i32x4 o = I::add_i(I::mul_lo_i(y, pitch), I::shl_i(x, 3));
+        if constexpr (offsets_move_early) return unsigned_offsets(o);
+        else return o;
     }
+    VV_INLINE lane_offsets lanes(i32x4 o) const { return unsigned_offsets(o); }
+    VV_INLINE const lane_offsets& lanes(const lane_offsets& o) const { return o; }
     // Left and right corners of rows i0y and i1y.
     VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
         // The bottom row is the top one or the next: i1y - i0y is 0 or 1 for every inside corner
@@ -183,6 +189,7 @@ struct corner_gather<false> {
         };
         return {{at(0), at(1), at(2), at(3)}};
     }
+    VV_INLINE const lane_offsets& lanes(const lane_offsets& o) const { return o; }
     VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
         const lane_columns x0 = columns_of(a.x.i0), x1 = columns_of(a.x.i1);
         const lane_rows top = rows_of(base, pitch, a.y.i0), bottom = rows_of(base, pitch, a.y.i1);
@@ -209,19 +216,21 @@ VV_INLINE four_samples samples_of(f32x8 v) {
 // What a group's loads need, formed a group ahead of them: its float indices k (both halves),
 // its weights, whether its lanes' corners lie in 2 x 2 blocks inside the image (inner_blocks), and
 // then the top-left corners' byte offsets (formed for every group, used only for blocks).
+template <class Offsets>
 struct group_lead {
     f32x8 k, t;
-    lane_offsets o;
+    Offsets o;
     bool blocks;
 };
 
 // A group of 2 x 2 blocks: each row's two pixels of a lane's block are one 16-byte run, so only
 // the top-left offsets move to the loads.
-template <pixel_layout L, class Gather>
-VV_INLINE four_samples block_group(const Gather& gather, const group_lead& g) {
+template <pixel_layout L, class Gather, class Lead>
+VV_INLINE four_samples block_group(const Gather& gather, const Lead& g) {
     using I = isa;
-    const neighbour_pixels top = neighbours_at(gather.base, g.o);
-    const neighbour_pixels bottom = neighbours_at(gather.base + gather.row_bytes, g.o);
+    const lane_offsets o = gather.lanes(g.o);
+    const neighbour_pixels top = neighbours_at(gather.base, o);
+    const neighbour_pixels bottom = neighbours_at(gather.base + gather.row_bytes, o);
     // Each lane's weight twice (the two floats of its pixel): x pairs in tx, y pairs in ty.
     const f32x8 lo = I::twice_lo(g.t), hi = I::twice_hi(g.t);
     const f32x8 tx = I::pair_lows(lo, hi), ty = I::pair_highs(lo, hi);
@@ -295,7 +304,8 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
     const auto lead_of = [&](f32x8 k) VV_INLINE_LAMBDA {
         const f32x8 s = I::add(I::add(origin, I::mul(step, k)), I::pair(I::splat(-0.5f), I::splat(-0.5f)));
         const i32x4_pair i0 = I::trunc(s);
-        return group_lead{k, I::sub(s, I::to_float(i0)), gather.offsets(i0.lo, i0.hi), inner_blocks(s, last8)};
+        auto o = gather.offsets(i0.lo, i0.hi);
+        return group_lead<decltype(o)>{k, I::sub(s, I::to_float(i0)), o, inner_blocks(s, last8)};
     };
     const auto following = [&](f32x8 k) VV_INLINE_LAMBDA {
         if constexpr (I::pair_is_one_register) return I::add(k, I::pair(step4, step4));
@@ -307,8 +317,8 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
     // do not hold up the next group's address arithmetic. Past the last group a lead is formed
     // and never used.
     const f32x4 k0 = first_group_indices(d, c.start);
-    group_lead cur = lead_of(I::pair(k0, k0));
-    group_lead ahead = lead_of(following(cur.k));
+    auto cur = lead_of(I::pair(k0, k0));
+    auto ahead = lead_of(following(cur.k));
     const auto next = [&]() VV_INLINE_LAMBDA {
         cur = ahead;
         ahead = lead_of(following(cur.k));
