@@ -307,15 +307,8 @@ struct isa {
         };
         return {below(v.low, limit.low), below(v.high, limit.high)};
     }
-    // As integer shuffles, which leave v in place (the float ones would need a copy of it).
-    static VV_INLINE f32x8 twice_lo(f32x8 v) {
-        return {as_f(_mm_shuffle_epi32(as_i(v.low), _MM_SHUFFLE(1, 1, 0, 0))),
-                as_f(_mm_shuffle_epi32(as_i(v.high), _MM_SHUFFLE(1, 1, 0, 0)))};
-    }
-    static VV_INLINE f32x8 twice_hi(f32x8 v) {
-        return {as_f(_mm_shuffle_epi32(as_i(v.low), _MM_SHUFFLE(3, 3, 2, 2))),
-                as_f(_mm_shuffle_epi32(as_i(v.high), _MM_SHUFFLE(3, 3, 2, 2)))};
-    }
+    static VV_INLINE f32x8 twice_lo(f32x8 v) { return {interleave_lo(v.low, v.low), interleave_lo(v.high, v.high)}; }
+    static VV_INLINE f32x8 twice_hi(f32x8 v) { return {interleave_hi(v.low, v.low), interleave_hi(v.high, v.high)}; }
     static VV_INLINE i32x4_pair as_i(f32x8 v) { return {as_i(v.low), as_i(v.high)}; }
     static VV_INLINE i32x4_pair cvt(f32x8 v) { return {cvt(v.low), cvt(v.high)}; }
     static VV_INLINE i32x4_pair trunc(f32x8 v) { return {trunc(v.low), trunc(v.high)}; }

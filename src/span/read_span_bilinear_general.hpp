@@ -6,10 +6,12 @@
 // - the fractional row span: step (dx, 0) with dx not a usable whole number and both origin rows
 //   inside the image: inner groups from one or two fixed rows, groups at the edges through the
 //   four-sample read (under clamp to border, groups wholly beyond the entry edge are zeros).
-// Both recompute each group's positions from its float indices and work on four lanes at once.
-// An inner group gathers its corners as pixel pairs (two lanes' pixels per vector, one 8-byte
-// load each) and blends them there with the lanes' weights paired the same way. No sample has a
-// branch of its own: one test per group only picks how the corner offsets reach the loads.
+// Both recompute each group's positions from its float indices and work on four lanes at once,
+// and blend pixel pairs (two lanes' pixels per vector) with the lanes' weights paired the same
+// way. In the general span a group whose lanes' corners all lie in 2 x 2 blocks inside the image
+// (nearly every group off the border) needs only each block's top-left offset, formed a group
+// ahead; the fractional row span loads its corners from one or two fixed rows. No sample has a
+// branch of its own: one test per group picks how its corners are loaded.
 #pragma once
 
 #include "access/filter_axis.hpp"
