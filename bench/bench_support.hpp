@@ -95,13 +95,56 @@ struct unit_stream {
 
 // Calls a four-sample read entry (2D or 3D) with coordinate vectors x, y, z from `coords`
 // (12 floats) and stores its four results in `results` (16 floats): samples 0-3 or channels.
-// The callers are the example host's assembly shims (examples/shims_x86_64.S), which compiled
-// code would resemble around its use of the results.
+// The callers are the example host's assembly shims (examples/shims_x86_64.S): a C call around
+// the entry's own, with the coordinates and results passed through memory. The benchmarks keep
+// them only to show what that wrapping costs (the *_via_shim variants).
 extern "C" void call_read4_sse(velvane::table_entry, const velvane::image_descriptor*, const float*, float*);
 extern "C" void call_read4_avx(velvane::table_entry, const velvane::image_descriptor*, const float*, float*);
 inline void call_read4(velvane::table_entry entry, bool avx, const velvane::image_descriptor* d,
                        const float* coords, float* results) {
     (avx ? call_read4_avx : call_read4_sse)(entry, d, coords, results);
+}
+
+// Loops of `count` calls made as a host's compiled code makes them (bench/read4_calls_x86_64.S):
+// the descriptor and coordinates loaded straight into the entry's registers, one indirect call,
+// the results stored from the result registers to `results` (16 floats). Four-sample call n
+// reads x, y (, z) from the 48 bytes at groups + 12 n; single-sample group n makes four calls,
+// call k with the coordinate vector at positions + 16 n + 4 k, storing to results + 4 k.
+extern "C" {
+void vvbench_read4_2d_calls_sse(velvane::table_entry, const velvane::image_descriptor*, const float* groups,
+                                float* results, size_t count);
+void vvbench_read4_2d_calls_avx(velvane::table_entry, const velvane::image_descriptor*, const float* groups,
+                                float* results, size_t count);
+void vvbench_read4_3d_calls_sse(velvane::table_entry, const velvane::image_descriptor*, const float* groups,
+                                float* results, size_t count);
+void vvbench_read4_3d_calls_avx(velvane::table_entry, const velvane::image_descriptor*, const float* groups,
+                                float* results, size_t count);
+void vvbench_read1_calls_x4_sse(velvane::table_entry, const velvane::image_descriptor*, const float* positions,
+                                float* results, size_t count);
+void vvbench_read1_calls_x4_avx(velvane::table_entry, const velvane::image_descriptor*, const float* positions,
+                                float* results, size_t count);
+}
+
+using call_loop = void (*)(velvane::table_entry, const velvane::image_descriptor*, const float*, float*, size_t);
+
+// The direct-call loop of a four-sample read with `coordinates` (2 or 3) vectors in the tier.
+inline call_loop read4_calls(int coordinates, bool avx) {
+    if (coordinates == 3) return avx ? vvbench_read4_3d_calls_avx : vvbench_read4_3d_calls_sse;
+    return avx ? vvbench_read4_2d_calls_avx : vvbench_read4_2d_calls_sse;
+}
+
+// The direct-call loop of four single-sample reads per group in the tier.
+inline call_loop read1_calls_x4(bool avx) { return avx ? vvbench_read1_calls_x4_avx : vvbench_read1_calls_x4_sse; }
+
+// Runs `loop` over the `count` groups at `data` as the benchmark's state asks, each call
+// counting as one iteration; the results stay in `results`.
+template <class State>
+void run_call_loop(State& state, call_loop loop, velvane::table_entry entry, const velvane::image_descriptor* d,
+                   const float* data, float* results, int count) {
+    while (state.KeepRunningBatch(count)) {
+        loop(entry, d, data, results, size_t(count));
+        benchmark::ClobberMemory();
+    }
 }
 
 // The entry of sampler `mode` of a family whose blocks start at plain_block (plain tables) and
