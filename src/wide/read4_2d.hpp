@@ -151,9 +151,11 @@ VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y)
     }
 
     // Every index here lies in the image (nearest_index pins what could not), so a run of four
-    // lanes at consecutive columns reads only pixels of that row.
-    if (all_lanes(I::eq_i(iy, I::broadcast_i<0>(iy)))) {
-        if (all_lanes(I::eq_i(I::sub_i(ix, I::lane_numbers()), I::broadcast_i<0>(ix))))
+    // lanes at consecutive columns reads only pixels of that row. The run is laid out as the
+    // straight path: a taken branch costs the front end a fetch cycle, which on a call this
+    // short is felt.
+    if (__builtin_expect(all_lanes(I::eq_i(iy, I::broadcast_i<0>(iy))), 1)) {
+        if (__builtin_expect(all_lanes(I::eq_i(I::sub_i(ix, I::lane_numbers()), I::broadcast_i<0>(ix))), 1))
             return four_sample_run<L>(base + inside_pixel_offset(d, I::lane<0>(ix), I::lane<0>(iy)), run_alpha<L>(d));
         return nearest_gather<L, true>(d, ix, iy);
     }
