@@ -91,8 +91,11 @@ void four_sample_reads_of(benchmark::State& state, vvtest::tier tier, unsigned m
     vvbench::bench_image& v = picture();
     const groups g(normalized(mode), s);
     alignas(32) float out[16];
-    vvbench::run_call_loop(state, vvbench::read4_calls(2, tier == vvtest::tier::avx10), entry, &v.descriptor,
-                           &g.lanes[0][0][0], out, vvbench::position_count);
+    const bool avx = tier == vvtest::tier::avx10;
+    const vvbench::call_loop loop = vvbench::read4_calls(2, avx);
+    const float* data = &g.lanes[0][0][0];
+    vvbench::run_call_loop(state, loop, entry, &v.descriptor, data, out, vvbench::position_count,
+                           vvbench::read4_calls_agree(loop, entry, avx, &v.descriptor, data, vvbench::position_count));
     state.SetItemsProcessed(int64_t(state.iterations()) * 4);
 }
 
@@ -179,8 +182,11 @@ void single_sample_reads(benchmark::State& state, vvtest::tier tier, unsigned mo
     vvbench::bench_image& v = picture();
     const groups g(normalized(mode), s);
     alignas(32) float out[16];
-    vvbench::run_call_loop(state, vvbench::read1_calls_x4(tier == vvtest::tier::avx10), single_sample_entry(tier, mode),
-                           &v.descriptor, &g.single[0][0][0], out, vvbench::position_count);
+    const vvbench::call_loop loop = vvbench::read1_calls_x4(tier == vvtest::tier::avx10);
+    const velvane::table_entry entry = single_sample_entry(tier, mode);
+    const float* data = &g.single[0][0][0];
+    vvbench::run_call_loop(state, loop, entry, &v.descriptor, data, out, vvbench::position_count,
+                           vvbench::read1_calls_agree(loop, entry, &v.descriptor, data, vvbench::position_count));
     state.SetItemsProcessed(int64_t(state.iterations()) * 4);
 }
 

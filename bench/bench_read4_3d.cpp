@@ -79,9 +79,13 @@ void four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout
     vvbench::bench_image& v = volume();
     const read4_3d_positions& c = positions_for(mode);
     alignas(32) float out[16];
-    vvbench::run_call_loop(state, vvbench::read4_calls(3, tier == vvtest::tier::avx10),
-                           four_sample_entry(tier, layout, mode), &v.descriptor, &c.lanes[0][0][0], out,
-                           read4_3d_positions::call_count);
+    const bool avx = tier == vvtest::tier::avx10;
+    const vvbench::call_loop loop = vvbench::read4_calls(3, avx);
+    const velvane::table_entry entry = four_sample_entry(tier, layout, mode);
+    const float* data = &c.lanes[0][0][0];
+    const int count = read4_3d_positions::call_count;
+    vvbench::run_call_loop(state, loop, entry, &v.descriptor, data, out, count,
+                           vvbench::read4_calls_agree(loop, entry, avx, &v.descriptor, data, count));
     state.SetItemsProcessed(int64_t(state.iterations()) * 4);
 }
 
@@ -115,8 +119,10 @@ void single_sample_reads(benchmark::State& state, vvtest::tier tier, unsigned mo
     const velvane::table_entry read = vvtest::loaded_library::get().entry(
         tier, vvtest::layout::transposed, velvane::transposed_entry::read_3d_ff + mode);
     alignas(32) float out[16];
-    vvbench::run_call_loop(state, vvbench::read1_calls_x4(tier == vvtest::tier::avx10), read, &v.descriptor,
-                           c.single[0], out, read4_3d_positions::call_count);
+    const vvbench::call_loop loop = vvbench::read1_calls_x4(tier == vvtest::tier::avx10);
+    const int count = read4_3d_positions::call_count;
+    vvbench::run_call_loop(state, loop, read, &v.descriptor, c.single[0], out, count,
+                           vvbench::read1_calls_agree(loop, read, &v.descriptor, c.single[0], count));
     state.SetItemsProcessed(int64_t(state.iterations()) * 4);
 }
 

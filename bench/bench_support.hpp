@@ -3,6 +3,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 #include <velvane/velvane.h>
 
 #include <cstdint>
@@ -140,11 +141,37 @@ inline call_loop read1_calls_x4(bool avx) { return avx ? vvbench_read1_calls_x4_
 // counting as one iteration; the results stay in `results`.
 template <class State>
 void run_call_loop(State& state, call_loop loop, velvane::table_entry entry, const velvane::image_descriptor* d,
-                   const float* data, float* results, int count) {
+                   const float* data, float* results, int count, bool checked) {
+    if (!checked) {
+        state.SkipWithError("the direct calls' results differ from another caller's");
+        return;
+    }
     while (state.KeepRunningBatch(count)) {
         loop(entry, d, data, results, size_t(count));
         benchmark::ClobberMemory();
     }
+}
+
+// Whether a direct-call loop over `count` groups leaves the last group's results as they come
+// through a second, independent caller: the example host's shim for a four-sample read, a C
+// function pointer for single-sample reads. Checked before a loop is timed, so that a loop
+// that mishandles a register measures nothing.
+inline bool read4_calls_agree(call_loop loop, velvane::table_entry entry, bool avx, const velvane::image_descriptor* d,
+                              const float* groups, int count) {
+    alignas(32) float direct[16], shim[16];
+    loop(entry, d, groups, direct, size_t(count));
+    call_read4(entry, avx, d, groups + 12 * (count - 1), shim);
+    return std::memcmp(direct, shim, sizeof direct) == 0;
+}
+inline bool read1_calls_agree(call_loop loop, velvane::table_entry entry, const velvane::image_descriptor* d,
+                              const float* positions, int count) {
+    using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
+    alignas(32) float direct[16], single[16];
+    loop(entry, d, positions, direct, size_t(count));
+    const float* last = positions + 16 * (count - 1);
+    for (int k = 0; k < 4; ++k)
+        _mm_storeu_ps(single + 4 * k, reinterpret_cast<read1_fn>(entry)(d, _mm_loadu_ps(last + 4 * k)));
+    return std::memcmp(direct, single, sizeof direct) == 0;
 }
 
 // The entry of sampler `mode` of a family whose blocks start at plain_block (plain tables) and
