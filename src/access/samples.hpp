@@ -122,12 +122,13 @@ VV_INLINE four_samples four_sample_run(const uint8_t* first, f32x4 alpha) {
         if constexpr (L == pixel_layout::transposed) {
             return from_channels<L>(split_channels(pixels01, run_loads::pixel_pair(first + 16)), alpha);
         } else {
-            // Pixels 2 and 3 stay apart as loaded: each is widened by itself.
+            // Pixels 2 and 3 stay apart as loaded: each is widened by itself, against the same
+            // constant as pixels 0 and 1.
             (void)alpha;
             const f32x4 one = isa::alpha_one();
             const widened_pair s01 = widen_pair(pixels01, one);
-            return {{s01.first, s01.second, isa::or_(run_loads::pixel(first + 16), one),
-                     isa::or_(run_loads::pixel(first + 24), one)}};
+            return {{s01.first, s01.second, isa::low_then_high(run_loads::pixel(first + 16), one),
+                     isa::low_then_high(run_loads::pixel(first + 24), one)}};
         }
     } else if constexpr (L == pixel_layout::plain) {
         (void)alpha;
