@@ -48,8 +48,9 @@ VV_INLINE four_samples widen_pairs(f32x4 pixels01, f32x4 pixels23) {
 }
 
 // Plain samples 0 and 1 from a pixel pair (R0, G0, R1, G1), given one = alpha_one(): pixel 0
-// keeps its lanes and takes one's upper half, pixel 1 moves down beside it. One constant, one
-// shuffle; widen_pairs' fill would take two of each for the pair.
+// keeps its lanes and takes one's upper half (a blend), pixel 1 moves down beside it (one
+// shuffle). alpha_one also widens a lone pixel, so a whole run needs one constant; widen_pairs'
+// fill, read through both of its halves, is compiled as two.
 struct widened_pair {
     f32x4 first, second;
 };
