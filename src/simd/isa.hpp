@@ -188,6 +188,8 @@ struct isa {
     // 64-bit halves: (a0, a1, b0, b1) and (a2, a3, b2, b3); bits are moved, never computed.
     static VV_INLINE f32x4 low_halves(f32x4 a, f32x4 b) { return _mm_movelh_ps(a, b); }
     static VV_INLINE f32x4 high_halves(f32x4 a, f32x4 b) { return _mm_movehl_ps(b, a); }
+    // (a0, a1, b2, b3): the lower half of a, the upper half of b (a blend where the tier has one).
+    static VV_INLINE f32x4 low_then_high(f32x4 a, f32x4 b) { return shuffle<_MM_SHUFFLE(3, 2, 1, 0)>(a, b); }
     // (a2, a3, b0, b1): the upper half of a, then the lower half of b.
     static VV_INLINE f32x4 straddle(f32x4 a, f32x4 b) { return shuffle<_MM_SHUFFLE(1, 0, 3, 2)>(a, b); }
     // The even and the odd floats of a:b in reverse order, (b2, b0, a2, a0) and (b3, b1, a3, a1):
