@@ -67,6 +67,20 @@ VV_INLINE sample_pairs blend_rows(const sample_pairs& v, const sample_pairs& w, 
 VV_INLINE four_samples blend_rows(const four_samples& v, const four_samples& w, f32x4 ty) {
     return {{lerp(v.v[0], w.v[0], ty), lerp(v.v[1], w.v[1], ty), lerp(v.v[2], w.v[2], ty), lerp(v.v[3], w.v[3], ty)}};
 }
+// A bottom row blended into values pass 1 formed from pixels. Those values and every bottom
+// value share B (0.0) and A (the same 1.0), which the blend keeps as they are; the transposed
+// layout therefore leaves its B and A arrays as pass 1 stored them and blends R and G alone.
+VV_INLINE void blend_in_row(const span_destination<pixel_layout::plain>& dst, uintptr_t g, const sample_pairs& w,
+                            f32x4 ty) {
+    store_values(dst, g, blend_rows(load_values(dst, g), w, ty));
+}
+VV_INLINE void blend_in_row(const span_destination<pixel_layout::transposed>& dst, uintptr_t g,
+                            const four_samples& w, f32x4 ty) {
+    float* r = dst.channel[0] + 4 * g;
+    float* gr = dst.channel[1] + 4 * g;
+    isa::store(r, lerp(isa::load(r), w.v[0], ty));
+    isa::store(gr, lerp(isa::load(gr), w.v[1], ty));
+}
 VV_INLINE sample_pairs towards_border(const sample_pairs& v, f32x4 ty) {
     using I = isa;
     const f32x8 t = I::pair(ty, ty);
@@ -260,6 +274,10 @@ VV_INLINE void row_passes(const span_destination<L>& destination, uintptr_t from
     const f32x4 ty = rows.ty;
     if (rows.bottom_outside) {
         for (uintptr_t g = from; g < to; ++g) store_values(dst, g, towards_border(load_values(dst, g), ty));
+    } else if (!rows.top_outside) {
+        pattern.walk(rows.top + rows.pitch, from, to, [&](uintptr_t g, const row_values<L>& w) VV_INLINE_LAMBDA {
+            blend_in_row(dst, g, w, ty);
+        });
     } else {
         pattern.walk(rows.top + rows.pitch, from, to, [&](uintptr_t g, const row_values<L>& w) VV_INLINE_LAMBDA {
             store_values(dst, g, blend_rows(load_values(dst, g), w, ty));
