@@ -196,6 +196,39 @@ struct unit_step_pattern {
                     put(g, from_channels<L>(Dir > 0 ? run_channels(p) : reversed_run_channels(p), I::splat(1.0f)));
                 }
             }
+        } else if constexpr (L == pixel_layout::plain && I::pair_is_one_register) {
+            // Two groups (nine pixels) per step: eight loaded, the ninth carried in from the
+            // step before. Each 16-byte pixel pair is loaded into both halves; blends and
+            // in-half picks then give the corners in the order (0, 2 | 1, 3) with no lane move,
+            // which also widens with none. Rightward the carried pixel c, the first left corner,
+            // is the upper 8 bytes of the lower half of `carried`; leftward it is c + 1, the
+            // first right corner, in the lower 8 bytes.
+            const f32x8 tx = I::pair(w.tx, w.tx);
+            f32x8 carried = I::broadcast8_pair(Dir > 0 ? c : c + 8);
+            // near, far: the group's two pixel pairs nearer and farther from c, each in both halves.
+            auto group = [&](f32x8 near, f32x8 far) VV_INLINE_LAMBDA {
+                f32x8 left, right;
+                if constexpr (Dir > 0) {
+                    // near = (c+1, c+2), far = (c+3, c+4).
+                    left = I::pick_halves<1, 1, 0, 0>(I::pair_low_high(carried, near), I::pair_low_high(near, far));
+                    right = I::pick_halves<0, 0, 1, 1>(near, far);
+                } else {
+                    // near = (c-1, c), far = (c-3, c-2).
+                    left = I::pick_halves<1, 1, 0, 0>(near, far);
+                    right = I::pick_halves<0, 0, 1, 1>(I::pair_low_high(carried, near), I::pair_low_high(near, far));
+                }
+                carried = far;
+                return rg_pairs<rg_order::interleaved>{lerp(left, right, tx)};
+            };
+            const uint8_t* p = Dir > 0 ? c + 8 : c - 8;
+            constexpr intptr_t piece = 16 * Dir;
+            for (; to - g >= 2; g += 2, p += 2 * group_bytes) {
+                const f32x8 a = I::broadcast_pair(p), b = I::broadcast_pair(p + piece);
+                const f32x8 e = I::broadcast_pair(p + 2 * piece), f = I::broadcast_pair(p + 3 * piece);
+                put(g, group(a, b));
+                put(g + 1, group(e, f));
+            }
+            if (g < to) put(g, group(I::broadcast_pair(p), I::broadcast_pair(p + piece)));
         } else if constexpr (L == pixel_layout::plain) {
             // Two groups (nine pixels) per step: eight loaded, the ninth carried in from the
             // step before. Rightward the carried pixel c is the first left corner and sits in
