@@ -230,6 +230,8 @@ struct isa {
         return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 2, 3, 2))};
     }
     static VV_INLINE f32x8 straddle(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 3, 2))}; }
+    static VV_INLINE f32x8 even_lanes(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0))}; }
+    static VV_INLINE f32x8 odd_lanes(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1))}; }
     // Four-lane halves across the pair: (a.lo | b.lo), (a.hi | b.hi), (a.hi | b.lo).
     static VV_INLINE f32x8 pair_lows(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x20)}; }
     static VV_INLINE f32x8 pair_highs(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x31)}; }
@@ -285,6 +287,8 @@ struct isa {
         return {high_halves(a.low, b.low), high_halves(a.high, b.high)};
     }
     static VV_INLINE f32x8 straddle(f32x8 a, f32x8 b) { return {straddle(a.low, b.low), straddle(a.high, b.high)}; }
+    static VV_INLINE f32x8 even_lanes(f32x8 a, f32x8 b) { return {even_lanes(a.low, b.low), even_lanes(a.high, b.high)}; }
+    static VV_INLINE f32x8 odd_lanes(f32x8 a, f32x8 b) { return {odd_lanes(a.low, b.low), odd_lanes(a.high, b.high)}; }
     static VV_INLINE f32x8 pair_lows(f32x8 a, f32x8 b) { return {a.low, b.low}; }
     static VV_INLINE f32x8 pair_highs(f32x8 a, f32x8 b) { return {a.high, b.high}; }
     static VV_INLINE f32x8 pair_high_low(f32x8 a, f32x8 b) { return {a.high, b.low}; }

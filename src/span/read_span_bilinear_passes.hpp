@@ -306,6 +306,16 @@ struct pixel_step_pattern {
                 put(g, rg_pairs<rg_order::interleaved>{lerp(I::low_halves(a, b), I::high_halves(a, b), tx)});
             } else if constexpr (!Blend) {
                 put(g, from_channels<L>(pixel_channels(p, p1, p2, p3), I::splat(1.0f)));
+            } else if constexpr (Stride != 0 && I::pair_is_one_register) {
+                // The eight consecutive pixels as two 32-byte runs, samples (0 | 1) and (2 | 3)
+                // (leftward (1 | 0) and (3 | 2)). In-half picks give each half first R, first G
+                // of two samples and second R, second G of the same two, blended at once; the
+                // halves then interleave into the R and G vectors.
+                const f32x8 a = I::loadu_pair(Stride > 0 ? p : p1), b = I::loadu_pair(Stride > 0 ? p2 : p3);
+                const f32x8 r = I::even_lanes(a, b), gr = I::odd_lanes(a, b);
+                const f32x8 x = lerp(I::even_lanes(r, gr), I::odd_lanes(r, gr), tx);
+                const f32x4 s02 = Stride > 0 ? x.lo() : x.hi(), s13 = Stride > 0 ? x.hi() : x.lo();
+                put(g, from_channels<L>(channels{I::interleave_lo(s02, s13), I::interleave_hi(s02, s13)}, w.blend_alpha));
             } else {
                 // Rows become first R, first G, second R, second G.
                 f32x4 a = I::loadu(p), b = I::loadu(p1), e = I::loadu(p2), f = I::loadu(p3);
