@@ -11,8 +11,8 @@
 //     pixels after a carried one, which is the last one loaded for the group before, two
 //     groups (nine pixels) per step; a transposed blend loads blocks of four pixels, one block
 //     the group's first corners, which moved down one lane with the next block's first pixel
-//     entering are its second corners (the last group of a run loads that one pixel alone, so
-//     nothing past the run's last corner is read);
+//     entering are its second corners, two groups per step (the last group of a run loads that
+//     one pixel alone, so nothing past the run's last corner is read);
 //   step 2 (-2) and any other: per sample its pixel (copy) or its pixel pair as one 16-byte unit
 //     (blend); at step 2 those are the group's eight consecutive pixels.
 // Values of a group as the layout stores them: plain, samples 0-1 and 2-3 as two eight-lane
@@ -269,11 +269,24 @@ struct unit_step_pattern {
                 const channels blend = Dir > 0 ? lerp(pending, shifted, w.tx) : lerp(shifted, pending, w.tx);
                 return from_channels<L>(blend, w.blend_alpha);
             };
-            for (; to - g >= 2; ++g) {
-                p += group_bytes;
-                const channels next = Dir > 0 ? run_channels(p) : reversed_run_channels(p);
+            auto block = [&](const uint8_t* at) VV_INLINE_LAMBDA {
+                return Dir > 0 ? run_channels(at) : reversed_run_channels(at);
+            };
+            // Two groups per step while the block after them exists: the pending group and the
+            // next, whose block then becomes the pending one.
+            for (; to - g >= 3; g += 2, p += 2 * group_bytes) {
+                const channels next = block(p + group_bytes), after = block(p + 2 * group_bytes);
                 put(g, group(next));
                 pending = next;
+                put(g + 1, group(after));
+                pending = after;
+            }
+            if (to - g >= 2) {
+                p += group_bytes;
+                const channels next = block(p);
+                put(g, group(next));
+                pending = next;
+                ++g;
             }
             if (g < to) put(g, group(one_pixel_channels(Dir > 0 ? p + 32 : p - 8)));
         }
