@@ -188,6 +188,8 @@ struct isa {
     // 64-bit halves: (a0, a1, b0, b1) and (a2, a3, b2, b3); bits are moved, never computed.
     static VV_INLINE f32x4 low_halves(f32x4 a, f32x4 b) { return _mm_movelh_ps(a, b); }
     static VV_INLINE f32x4 high_halves(f32x4 a, f32x4 b) { return _mm_movehl_ps(b, a); }
+    // (a0, a1, b2, b3): the lower half of a, the upper half of b (a blend where the tier has one).
+    static VV_INLINE f32x4 low_then_high(f32x4 a, f32x4 b) { return shuffle<_MM_SHUFFLE(3, 2, 1, 0)>(a, b); }
     // (a2, a3, b0, b1): the upper half of a, then the lower half of b.
     static VV_INLINE f32x4 straddle(f32x4 a, f32x4 b) { return shuffle<_MM_SHUFFLE(1, 0, 3, 2)>(a, b); }
     // The even and the odd floats of a:b in reverse order, (b2, b0, a2, a0) and (b3, b1, a3, a1):
@@ -250,10 +252,14 @@ struct isa {
         return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 2, 3, 2))};
     }
     static VV_INLINE f32x8 straddle(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 3, 2))}; }
+    static VV_INLINE f32x8 even_lanes(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0))}; }
+    static VV_INLINE f32x8 odd_lanes(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1))}; }
     // Four-lane halves across the pair: (a.lo | b.lo), (a.hi | b.hi), (a.hi | b.lo).
     static VV_INLINE f32x8 pair_lows(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x20)}; }
     static VV_INLINE f32x8 pair_highs(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x31)}; }
     static VV_INLINE f32x8 pair_high_low(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x21)}; }
+    // (a.lo | b.hi): a blend, no lane move.
+    static VV_INLINE f32x8 pair_low_high(f32x8 a, f32x8 b) { return {_mm256_blend_ps(a.v, b.v, 0xF0)}; }
     // 64-bit halves picked within each four-lane half: the low half (a.h[I0], b.h[I1]), the high
     // half (a.h[I2], b.h[I3]), h[0] and h[1] being the lower and upper 8 bytes of that half.
     template <int I0, int I1, int I2, int I3>
@@ -264,6 +270,10 @@ struct isa {
     // The 16 bytes at p in both halves, loaded once.
     static VV_INLINE f32x8 broadcast_pair(const void* p) {
         return {_mm256_broadcast_ps(static_cast<const __m128*>(p))};
+    }
+    // The 8 bytes at p in all four 8-byte places, loaded once.
+    static VV_INLINE f32x8 broadcast8_pair(const void* p) {
+        return {_mm256_castpd_ps(_mm256_broadcast_sd(static_cast<const double*>(p)))};
     }
     // Whether the pair is one register, so that moving a half across costs an instruction.
     static constexpr bool pair_is_one_register = true;
@@ -320,9 +330,12 @@ struct isa {
         return {high_halves(a.low, b.low), high_halves(a.high, b.high)};
     }
     static VV_INLINE f32x8 straddle(f32x8 a, f32x8 b) { return {straddle(a.low, b.low), straddle(a.high, b.high)}; }
+    static VV_INLINE f32x8 even_lanes(f32x8 a, f32x8 b) { return {even_lanes(a.low, b.low), even_lanes(a.high, b.high)}; }
+    static VV_INLINE f32x8 odd_lanes(f32x8 a, f32x8 b) { return {odd_lanes(a.low, b.low), odd_lanes(a.high, b.high)}; }
     static VV_INLINE f32x8 pair_lows(f32x8 a, f32x8 b) { return {a.low, b.low}; }
     static VV_INLINE f32x8 pair_highs(f32x8 a, f32x8 b) { return {a.high, b.high}; }
     static VV_INLINE f32x8 pair_high_low(f32x8 a, f32x8 b) { return {a.high, b.low}; }
+    static VV_INLINE f32x8 pair_low_high(f32x8 a, f32x8 b) { return {a.low, b.high}; }
     template <int I0, int I1, int I2, int I3>
     static VV_INLINE f32x8 pick_halves(f32x8 a, f32x8 b) {
         return {shuffle<(I0 ? 0x0E : 0x04) | (I1 ? 0xE0 : 0x40)>(a.low, b.low),
@@ -330,6 +343,10 @@ struct isa {
     }
     static VV_INLINE f32x8 broadcast_pair(const void* p) {
         const f32x4 v = loadu(p);
+        return {v, v};
+    }
+    static VV_INLINE f32x8 broadcast8_pair(const void* p) {
+        const f32x4 v = _mm_castpd_ps(_mm_loaddup_pd(static_cast<const double*>(p)));
         return {v, v};
     }
     static constexpr bool pair_is_one_register = false;
