@@ -326,10 +326,10 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
         ahead = lead_of(following(cur.k));
     };
     const auto axes = [&]() VV_INLINE_LAMBDA { return axes_of<A>(place(cur.k), mx, my); };
-    // Groups with every corner inside, from `g` while `more` holds for the group reached: runs of
-    // 2 x 2 blocks (away from the last column and row) in a loop of their own, and between them
-    // a group corner by corner (a clamped edge, the last column or row) while `inside` holds
-    // for it. The test is one per group, never per sample. Returns where it stopped.
+    // Groups with every corner inside, from group g on: runs of 2 x 2 blocks (away from the last
+    // column and row) in a loop of their own, and between them one group corner by corner (a
+    // clamped edge, the last column or row) when inside() holds for it; where it does not, the
+    // stretch ends there. The test is one per group, never per sample. Returns where it ended.
     const auto inside_groups = [&](uintptr_t g, uintptr_t groups, auto inside) VV_INLINE_LAMBDA {
         while (g < groups) {
             for (; g < groups && cur.blocks; ++g) {
