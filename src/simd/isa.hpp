@@ -216,6 +216,19 @@ struct isa {
     static VV_INLINE f32x8 max(f32x8 a, f32x8 b) { return {_mm256_max_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 floor(f32x8 v) { return {_mm256_round_ps(v.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)}; }
     static VV_INLINE f32x8 neq_unordered(f32x8 a, f32x8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_NEQ_UQ)}; }
+    static VV_INLINE f32x8 and_(f32x8 a, f32x8 b) { return {_mm256_and_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 lt(f32x8 a, f32x8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ)}; }
+    static VV_INLINE f32x8 le(f32x8 a, f32x8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LE_OQ)}; }
+    // Lanes of mask (all ones or zero) pick b, the others a.
+    static VV_INLINE f32x8 select(f32x8 mask, f32x8 a, f32x8 b) { return {_mm256_blendv_ps(a.v, b.v, mask.v)}; }
+    // Whether every lane of a comparison's mask is set.
+    static VV_INLINE bool all_set(f32x8 mask) { return _mm256_movemask_ps(mask.v) == 0xFF; }
+    // All ones where 0 <= v < limit, for a limit above 0 (ordered: never for NaN); a -0.0 lane
+    // may count either way.
+    static VV_INLINE f32x8 within(f32x8 v, f32x8 limit) { return and_(le(pair(zero(), zero()), v), lt(v, limit)); }
+    // Within each four-lane half: lanes 0, 0, 1, 1 (twice_lo) or 2, 2, 3, 3 (twice_hi).
+    static VV_INLINE f32x8 twice_lo(f32x8 v) { return {_mm256_permute_ps(v.v, _MM_SHUFFLE(1, 1, 0, 0))}; }
+    static VV_INLINE f32x8 twice_hi(f32x8 v) { return {_mm256_permute_ps(v.v, _MM_SHUFFLE(3, 3, 2, 2))}; }
     // The eight lanes' bits, or their conversion as cvt converts four, in integer halves.
     static VV_INLINE i32x4_pair as_i(f32x8 v) {
         return {_mm_castps_si128(v.lo()), _mm_castps_si128(_mm256_extractf128_ps(v.v, 1))};
@@ -223,6 +236,13 @@ struct isa {
     static VV_INLINE i32x4_pair cvt(f32x8 v) {
         const __m256i r = _mm256_cvtps_epi32(v.v);
         return {_mm256_castsi256_si128(r), _mm256_extractf128_si256(r, 1)};
+    }
+    static VV_INLINE i32x4_pair trunc(f32x8 v) {
+        const __m256i r = _mm256_cvttps_epi32(v.v);
+        return {_mm256_castsi256_si128(r), _mm256_extractf128_si256(r, 1)};
+    }
+    static VV_INLINE f32x8 to_float(i32x4_pair v) {
+        return {_mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(v.lo), v.hi, 1))};
     }
     // Within each four-lane half, as the four-lane operations of the same names.
     static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
@@ -280,8 +300,29 @@ struct isa {
     static VV_INLINE f32x8 neq_unordered(f32x8 a, f32x8 b) {
         return {neq_unordered(a.low, b.low), neq_unordered(a.high, b.high)};
     }
+    static VV_INLINE f32x8 and_(f32x8 a, f32x8 b) { return {and_(a.low, b.low), and_(a.high, b.high)}; }
+    static VV_INLINE f32x8 lt(f32x8 a, f32x8 b) { return {lt(a.low, b.low), lt(a.high, b.high)}; }
+    static VV_INLINE f32x8 le(f32x8 a, f32x8 b) { return {le(a.low, b.low), le(a.high, b.high)}; }
+    static VV_INLINE f32x8 select(f32x8 mask, f32x8 a, f32x8 b) {
+        return {select(mask.low, a.low, b.low), select(mask.high, a.high, b.high)};
+    }
+    static VV_INLINE bool all_set(f32x8 mask) { return sign_bits(and_(mask.low, mask.high)) == 0xF; }
+    // Non-negative floats order as their bit patterns, and every negative one (sign bit set) and
+    // every NaN lies above a finite limit's when taken unsigned: one unsigned integer compare,
+    // made signed by flipping the sign bits.
+    static VV_INLINE f32x8 within(f32x8 v, f32x8 limit) {
+        const i32x4 flip = splat_i(int32_t(0x80000000u));
+        const auto below = [&](f32x4 a, f32x4 b) VV_INLINE_LAMBDA {
+            return as_f(gt_i(xor_i(as_i(b), flip), xor_i(as_i(a), flip)));
+        };
+        return {below(v.low, limit.low), below(v.high, limit.high)};
+    }
+    static VV_INLINE f32x8 twice_lo(f32x8 v) { return {interleave_lo(v.low, v.low), interleave_lo(v.high, v.high)}; }
+    static VV_INLINE f32x8 twice_hi(f32x8 v) { return {interleave_hi(v.low, v.low), interleave_hi(v.high, v.high)}; }
     static VV_INLINE i32x4_pair as_i(f32x8 v) { return {as_i(v.low), as_i(v.high)}; }
     static VV_INLINE i32x4_pair cvt(f32x8 v) { return {cvt(v.low), cvt(v.high)}; }
+    static VV_INLINE i32x4_pair trunc(f32x8 v) { return {trunc(v.low), trunc(v.high)}; }
+    static VV_INLINE f32x8 to_float(i32x4_pair v) { return {to_float(v.lo), to_float(v.hi)}; }
     static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
         return {low_halves(a.low, b.low), low_halves(a.high, b.high)};
     }
