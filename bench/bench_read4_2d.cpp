@@ -2,6 +2,15 @@
 // - one four-sample read through its table slot (both layouts), beside the same kernel inlined
 //   into the benchmark loop, four single-sample reads of the same sampler through their slot,
 //   and four reads of the scalar reference model;
+// - the slots called as a host's compiled code calls them (bench/read4_calls_x86_64.S): per
+//   call, the descriptor and coordinate vectors loaded into the entry's registers, one indirect
+//   call, the results stored from their registers to one 64-byte area, one loop step; *_slot and
+//   single_sample_x4 (four such calls per group, each loading its 16-byte coordinate vector and
+//   storing its sample) do that, and the inlined kernel's loop does the same loads and stores
+//   around the kernel, in the same batches over the same groups;
+// - the older forms beside them: *_slot_via_shim calls each four-sample entry through the
+//   example host's C-callable shim (a call around the call, coordinates and results through
+//   memory), single_sample_x4_via_c through a C function pointer in the benchmark's own loop;
 // - for groups on one row one pixel apart (the run paths), half a pixel apart on one row (the
 //   gather over shared rows) and scattered over the image (the gather over four rows each);
 // - one eight-sample read through its slot beside two four-sample reads through theirs;
@@ -42,6 +51,7 @@ const char* spacing_name(spacing s) {
 // Groups of four positions: on one row one or half a pixel apart, or anywhere.
 struct groups {
     float lanes[vvbench::position_count][3][4];  // per group: x[4], y[4], and an unused z[4]
+    float single[vvbench::position_count][4][4];  // per group: (x_k, y_k, 0, 0) for k = 0 ... 3
     groups(bool normalized, spacing s) {
         const vvbench::bench_image& v = picture();
         vvbench::unit_stream random{4242};
@@ -53,6 +63,9 @@ struct groups {
                 lanes[g][0][i] = normalized ? px / float(v.width) : px;
                 lanes[g][1][i] = normalized ? py / float(v.height) : py;
                 lanes[g][2][i] = 0.0f;
+                single[g][i][0] = lanes[g][0][i];
+                single[g][i][1] = lanes[g][1][i];
+                single[g][i][2] = single[g][i][3] = 0.0f;
             }
         }
     }
@@ -72,9 +85,24 @@ constexpr sampler_case samplers[] = {
 
 bool normalized(unsigned mode) { return (mode & 8u) != 0; }
 
-// `calls` four-sample reads through `entry` per iteration, of groups i, i + 1, ...
-void four_sample_reads_of(benchmark::State& state, vvtest::tier tier, unsigned mode, spacing s, int calls,
+// One four-sample read through `entry` per iteration, called directly, over all groups in turn.
+void four_sample_reads_of(benchmark::State& state, vvtest::tier tier, unsigned mode, spacing s,
                           velvane::table_entry entry) {
+    vvbench::bench_image& v = picture();
+    const groups g(normalized(mode), s);
+    alignas(32) float out[16];
+    const bool avx = tier == vvtest::tier::avx10;
+    const vvbench::call_loop loop = vvbench::read4_calls(2, avx);
+    const float* data = &g.lanes[0][0][0];
+    vvbench::run_call_loop(state, loop, entry, &v.descriptor, data, out, vvbench::position_count,
+                           vvbench::read4_calls_agree(loop, entry, avx, &v.descriptor, data, vvbench::position_count));
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4);
+}
+
+// `calls` four-sample reads through `entry` per iteration, through the example host's shim, of
+// groups i, i + 1, ...
+void four_sample_reads_via_shim(benchmark::State& state, vvtest::tier tier, unsigned mode, spacing s, int calls,
+                                velvane::table_entry entry) {
     vvbench::bench_image& v = picture();
     const groups g(normalized(mode), s);
     const bool avx = tier == vvtest::tier::avx10;
@@ -89,17 +117,19 @@ void four_sample_reads_of(benchmark::State& state, vvtest::tier tier, unsigned m
     state.SetItemsProcessed(int64_t(state.iterations()) * 4 * calls);
 }
 
-// The same through the slot of this build's library.
-void four_sample_reads(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s,
-                       int calls) {
-    four_sample_reads_of(state, tier, mode, s, calls,
-                         vvbench::family_entry(vvtest::loaded_library::get(), tier, layout,
-                                               velvane::plain_entry::read4_2d_ff,
-                                               velvane::transposed_entry::read4_2d_ff, mode));
+velvane::table_entry four_sample_entry(vvtest::tier tier, vvtest::layout layout, unsigned mode) {
+    return vvbench::family_entry(vvtest::loaded_library::get(), tier, layout, velvane::plain_entry::read4_2d_ff,
+                                 velvane::transposed_entry::read4_2d_ff, mode);
 }
 
+// The same through the slot of this build's library.
 void four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, spacing s) {
-    four_sample_reads(state, tier, layout, mode, s, 1);
+    four_sample_reads_of(state, tier, mode, s, four_sample_entry(tier, layout, mode));
+}
+
+void four_sample_read_via_shim(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode,
+                               spacing s) {
+    four_sample_reads_via_shim(state, tier, mode, s, 1, four_sample_entry(tier, layout, mode));
 }
 
 // The baseline library's table of the tier and layout, or null when VELVANE_BASELINE_LIBRARY is
@@ -120,7 +150,7 @@ velvane::table_entry baseline_entry(vvtest::tier tier, vvtest::layout layout, un
 
 void baseline_four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode,
                                spacing s) {
-    four_sample_reads_of(state, tier, mode, s, 1,
+    four_sample_reads_of(state, tier, mode, s,
                          baseline_entry(tier, layout, velvane::plain_entry::read4_2d_ff,
                                         velvane::transposed_entry::read4_2d_ff, mode));
 }
@@ -142,11 +172,29 @@ void inlined_four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest
     state.SetItemsProcessed(int64_t(state.iterations()) * 4);
 }
 
+velvane::table_entry single_sample_entry(vvtest::tier tier, unsigned mode) {
+    return vvtest::loaded_library::get().entry(tier, vvtest::layout::transposed,
+                                               velvane::transposed_entry::read_2d_ff + mode);
+}
+
+// Four single-sample reads per iteration (one group), called directly.
 void single_sample_reads(benchmark::State& state, vvtest::tier tier, unsigned mode, spacing s) {
     vvbench::bench_image& v = picture();
     const groups g(normalized(mode), s);
-    const auto read = reinterpret_cast<read1_fn>(vvtest::loaded_library::get().entry(
-        tier, vvtest::layout::transposed, velvane::transposed_entry::read_2d_ff + mode));
+    alignas(32) float out[16];
+    const vvbench::call_loop loop = vvbench::read1_calls_x4(tier == vvtest::tier::avx10);
+    const velvane::table_entry entry = single_sample_entry(tier, mode);
+    const float* data = &g.single[0][0][0];
+    vvbench::run_call_loop(state, loop, entry, &v.descriptor, data, out, vvbench::position_count,
+                           vvbench::read1_calls_agree(loop, entry, &v.descriptor, data, vvbench::position_count));
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4);
+}
+
+// The same through a C function pointer in this loop.
+void single_sample_reads_via_c(benchmark::State& state, vvtest::tier tier, unsigned mode, spacing s) {
+    vvbench::bench_image& v = picture();
+    const groups g(normalized(mode), s);
+    const auto read = reinterpret_cast<read1_fn>(single_sample_entry(tier, mode));
     int i = 0;
     for (auto _ : state) {
         for (int k = 0; k < 4; ++k) {
@@ -218,7 +266,7 @@ void baseline_eight_sample_read(benchmark::State& state, vvtest::tier tier, vvte
 
 void two_four_sample_reads(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode,
                            spacing s) {
-    four_sample_reads(state, tier, layout, mode, s, 2);
+    four_sample_reads_via_shim(state, tier, mode, s, 2, four_sample_entry(tier, layout, mode));
 }
 
 struct registration {
@@ -232,6 +280,9 @@ struct registration {
                         const std::string layout = vvtest::layout_name(l);
                         benchmark::RegisterBenchmark(("read4_2d/" + tail + "/" + layout + "_slot/" + tier).c_str(),
                                                      four_sample_read, t, l, sc.mode, s);
+                        benchmark::RegisterBenchmark(
+                            ("read4_2d/" + tail + "/" + layout + "_slot_via_shim/" + tier).c_str(),
+                            four_sample_read_via_shim, t, l, sc.mode, s);
                         benchmark::RegisterBenchmark(("read4_2d/" + tail + "/" + layout + "_inlined/" + tier).c_str(),
                                                      inlined_four_sample_read, t, l, sc.mode, s);
                         if (baseline_table(t, l))
@@ -241,6 +292,8 @@ struct registration {
                     }
                     benchmark::RegisterBenchmark(("read4_2d/" + tail + "/single_sample_x4/" + tier).c_str(),
                                                  single_sample_reads, t, sc.mode, s);
+                    benchmark::RegisterBenchmark(("read4_2d/" + tail + "/single_sample_x4_via_c/" + tier).c_str(),
+                                                 single_sample_reads_via_c, t, sc.mode, s);
                 }
                 benchmark::RegisterBenchmark(("read4_2d/" + tail + "/reference_model_x4").c_str(), model_reads,
                                              sc.mode, s);

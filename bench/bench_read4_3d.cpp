@@ -2,16 +2,22 @@
 // read through its table slot in each layout, the same kernel inlined into the benchmark loop,
 // four single-sample 3D reads through their slot, and four reads by the scalar reference model.
 // Every benchmark counts 4 samples per iteration, so items_per_second
-// compares directly. After the runs the ratios within this run are printed, of the median times
+// compares directly. The slots are called as a host's compiled code calls them
+// (bench/read4_calls_x86_64.S): per call the descriptor and the x, y, z vectors loaded into the
+// entry's registers, one indirect call, the results stored from their registers to one 64-byte
+// area; the four single-sample calls of single_sample_x4 each load their coordinate vector and
+// store their sample; the inlined loop loads and stores the same around the kernel, in the same
+// batches over the same positions. slot_*_via_shim calls the four-sample entries through the
+// example host's C-callable shim instead (a call around the call, coordinates and results through
+// memory), as these benchmarks did before. After the runs the ratios within this run are printed, of the median times
 // and of the fastest repetitions (the same when the run does not repeat):
-//   plain / transposed      time of the plain layout over the transposed one (slot and inlined)
+//   plain / transposed      time of the plain layout over the transposed one (slot, inlined, shim)
 //   slot / inlined          time of a read through its slot over the inlined kernel's
 //   single x4 / four        time of four single-sample reads over one four-sample read
 // Run pinned to one core, interleaved and repeated, e.g.
 //   taskset -c 3 build/x64/bench/bench_read4_3d --benchmark_repetitions=15 \
 //       --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05
 #include <benchmark/benchmark.h>
-#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,7 +50,6 @@ static_assert(read4_3d_positions::position_count == position_count);
 
 namespace {
 
-using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
 using vvbench::read4_3d_positions;
 using vvbench::volume;
 
@@ -65,12 +70,29 @@ constexpr sampler_case samplers[] = {
     {"normalized_linear_repeat", velvane::sampler_mode(velvane::clamp_repeat, true, velvane::filter_linear)},
 };
 
+velvane::table_entry four_sample_entry(vvtest::tier tier, vvtest::layout layout, unsigned mode) {
+    return vvbench::family_entry(vvtest::loaded_library::get(), tier, layout, velvane::plain_entry::read4_3d_ff,
+                                 velvane::transposed_entry::read4_3d_ff, mode);
+}
+
 void four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode) {
     vvbench::bench_image& v = volume();
     const read4_3d_positions& c = positions_for(mode);
-    const unsigned block = layout == vvtest::layout::plain ? velvane::plain_entry::read4_3d_ff
-                                                           : velvane::transposed_entry::read4_3d_ff;
-    const velvane::table_entry entry = vvtest::loaded_library::get().entry(tier, layout, block + mode);
+    alignas(32) float out[16];
+    const bool avx = tier == vvtest::tier::avx10;
+    const vvbench::call_loop loop = vvbench::read4_calls(3, avx);
+    const velvane::table_entry entry = four_sample_entry(tier, layout, mode);
+    const float* data = &c.lanes[0][0][0];
+    const int count = read4_3d_positions::call_count;
+    vvbench::run_call_loop(state, loop, entry, &v.descriptor, data, out, count,
+                           vvbench::read4_calls_agree(loop, entry, avx, &v.descriptor, data, count));
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4);
+}
+
+void four_sample_read_via_shim(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode) {
+    vvbench::bench_image& v = volume();
+    const read4_3d_positions& c = positions_for(mode);
+    const velvane::table_entry entry = four_sample_entry(tier, layout, mode);
     alignas(32) float out[16];
     int i = 0;
     for (auto _ : state) {
@@ -94,16 +116,13 @@ void inlined_read(benchmark::State& state, vvbench::inlined_read4_3d_loop loop, 
 void single_sample_reads(benchmark::State& state, vvtest::tier tier, unsigned mode) {
     vvbench::bench_image& v = volume();
     const read4_3d_positions& c = positions_for(mode);
-    const auto read = reinterpret_cast<read1_fn>(vvtest::loaded_library::get().entry(
-        tier, vvtest::layout::transposed, velvane::transposed_entry::read_3d_ff + mode));
+    const velvane::table_entry read = vvtest::loaded_library::get().entry(
+        tier, vvtest::layout::transposed, velvane::transposed_entry::read_3d_ff + mode);
     alignas(32) float out[16];
-    int i = 0;
-    for (auto _ : state) {
-        for (int k = 0; k < 4; ++k) _mm_store_ps(out + 4 * k, read(&v.descriptor, _mm_loadu_ps(c.single[4 * i + k])));
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-        i = read4_3d_positions::next_call(i);
-    }
+    const vvbench::call_loop loop = vvbench::read1_calls_x4(tier == vvtest::tier::avx10);
+    const int count = read4_3d_positions::call_count;
+    vvbench::run_call_loop(state, loop, read, &v.descriptor, c.single[0], out, count,
+                           vvbench::read1_calls_agree(loop, read, &v.descriptor, c.single[0], count));
     state.SetItemsProcessed(int64_t(state.iterations()) * 4);
 }
 
@@ -126,6 +145,8 @@ void model_reads(benchmark::State& state, unsigned mode) {
 // Benchmark names: read4_3d/<sampler>/<tier>/<what>, <what> one of the keys below.
 const char* const slot_plain = "slot_plain";
 const char* const slot_transposed = "slot_transposed";
+const char* const shim_plain = "slot_plain_via_shim";
+const char* const shim_transposed = "slot_transposed_via_shim";
 const char* const inlined_plain = "inlined_plain";
 const char* const inlined_transposed = "inlined_transposed";
 const char* const single_x4 = "single_sample_x4";
@@ -139,6 +160,10 @@ struct registration {
                 benchmark::RegisterBenchmark((prefix + slot_plain).c_str(), four_sample_read, t,
                                              vvtest::layout::plain, s.mode);
                 benchmark::RegisterBenchmark((prefix + slot_transposed).c_str(), four_sample_read, t,
+                                             vvtest::layout::transposed, s.mode);
+                benchmark::RegisterBenchmark((prefix + shim_plain).c_str(), four_sample_read_via_shim, t,
+                                             vvtest::layout::plain, s.mode);
+                benchmark::RegisterBenchmark((prefix + shim_transposed).c_str(), four_sample_read_via_shim, t,
                                              vvtest::layout::transposed, s.mode);
                 const auto loops = t == vvtest::tier::sse3    ? vvbench::inlined_read4_3d_sse3
                                    : t == vvtest::tier::sse41 ? vvbench::inlined_read4_3d_sse41
@@ -177,18 +202,20 @@ private:
 
     void table(const char* title, statistic of) const {
         std::printf("\nratios within this run (%s)\n", title);
-        std::printf("%-40s %8s %8s %8s %8s %8s %8s\n", "sampler/tier", "p/t", "p/t", "slot/inl", "slot/inl",
-                    "1x4/four", "1x4/four");
-        std::printf("%-40s %8s %8s %8s %8s %8s %8s\n", "", "slot", "inlined", "plain", "transp", "plain", "transp");
+        std::printf("%-40s %8s %8s %8s %8s %8s %8s %8s\n", "sampler/tier", "p/t", "p/t", "p/t", "slot/inl",
+                    "slot/inl", "1x4/four", "1x4/four");
+        std::printf("%-40s %8s %8s %8s %8s %8s %8s %8s\n", "", "slot", "inlined", "shim", "plain", "transp", "plain",
+                    "transp");
         for (const sampler_case& s : samplers)
             for (vvtest::tier t : vvtest::all_tiers) {
                 const std::string prefix = std::string("read4_3d/") + s.name + "/" + vvtest::tier_tag(t) + "/";
                 const auto at = [&](const char* what) { return (this->*of)(prefix + what); };
                 if (at(slot_plain) <= 0.0 && at(single_x4) <= 0.0) continue;  // filtered out
                 const std::string row = std::string(s.name) + "/" + vvtest::tier_tag(t);
-                std::printf("%-40s %8s %8s %8s %8s %8s %8s\n", row.c_str(),
+                std::printf("%-40s %8s %8s %8s %8s %8s %8s %8s\n", row.c_str(),
                             ratio(at(slot_plain), at(slot_transposed)).c_str(),
                             ratio(at(inlined_plain), at(inlined_transposed)).c_str(),
+                            ratio(at(shim_plain), at(shim_transposed)).c_str(),
                             ratio(at(slot_plain), at(inlined_plain)).c_str(),
                             ratio(at(slot_transposed), at(inlined_transposed)).c_str(),
                             ratio(at(single_x4), at(slot_plain)).c_str(),

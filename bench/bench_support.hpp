@@ -3,6 +3,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 #include <velvane/velvane.h>
 
 #include <cstdint>
@@ -95,13 +96,82 @@ struct unit_stream {
 
 // Calls a four-sample read entry (2D or 3D) with coordinate vectors x, y, z from `coords`
 // (12 floats) and stores its four results in `results` (16 floats): samples 0-3 or channels.
-// The callers are the example host's assembly shims (examples/shims_x86_64.S), which compiled
-// code would resemble around its use of the results.
+// The callers are the example host's assembly shims (examples/shims_x86_64.S): a C call around
+// the entry's own, with the coordinates and results passed through memory. The benchmarks keep
+// them only to show what that wrapping costs (the *_via_shim variants).
 extern "C" void call_read4_sse(velvane::table_entry, const velvane::image_descriptor*, const float*, float*);
 extern "C" void call_read4_avx(velvane::table_entry, const velvane::image_descriptor*, const float*, float*);
 inline void call_read4(velvane::table_entry entry, bool avx, const velvane::image_descriptor* d,
                        const float* coords, float* results) {
     (avx ? call_read4_avx : call_read4_sse)(entry, d, coords, results);
+}
+
+// Loops of `count` calls made as a host's compiled code makes them (bench/read4_calls_x86_64.S):
+// the descriptor and coordinates loaded straight into the entry's registers, one indirect call,
+// the results stored from the result registers to `results` (16 floats). Four-sample call n
+// reads x, y (, z) from the 48 bytes at groups + 12 n; single-sample group n makes four calls,
+// call k with the coordinate vector at positions + 16 n + 4 k, storing to results + 4 k.
+extern "C" {
+void vvbench_read4_2d_calls_sse(velvane::table_entry, const velvane::image_descriptor*, const float* groups,
+                                float* results, size_t count);
+void vvbench_read4_2d_calls_avx(velvane::table_entry, const velvane::image_descriptor*, const float* groups,
+                                float* results, size_t count);
+void vvbench_read4_3d_calls_sse(velvane::table_entry, const velvane::image_descriptor*, const float* groups,
+                                float* results, size_t count);
+void vvbench_read4_3d_calls_avx(velvane::table_entry, const velvane::image_descriptor*, const float* groups,
+                                float* results, size_t count);
+void vvbench_read1_calls_x4_sse(velvane::table_entry, const velvane::image_descriptor*, const float* positions,
+                                float* results, size_t count);
+void vvbench_read1_calls_x4_avx(velvane::table_entry, const velvane::image_descriptor*, const float* positions,
+                                float* results, size_t count);
+}
+
+using call_loop = void (*)(velvane::table_entry, const velvane::image_descriptor*, const float*, float*, size_t);
+
+// The direct-call loop of a four-sample read with `coordinates` (2 or 3) vectors in the tier.
+inline call_loop read4_calls(int coordinates, bool avx) {
+    if (coordinates == 3) return avx ? vvbench_read4_3d_calls_avx : vvbench_read4_3d_calls_sse;
+    return avx ? vvbench_read4_2d_calls_avx : vvbench_read4_2d_calls_sse;
+}
+
+// The direct-call loop of four single-sample reads per group in the tier.
+inline call_loop read1_calls_x4(bool avx) { return avx ? vvbench_read1_calls_x4_avx : vvbench_read1_calls_x4_sse; }
+
+// Runs `loop` over the `count` groups at `data` as the benchmark's state asks, each call
+// counting as one iteration; the results stay in `results`.
+template <class State>
+void run_call_loop(State& state, call_loop loop, velvane::table_entry entry, const velvane::image_descriptor* d,
+                   const float* data, float* results, int count, bool checked) {
+    if (!checked) {
+        state.SkipWithError("the direct calls' results differ from another caller's");
+        return;
+    }
+    while (state.KeepRunningBatch(count)) {
+        loop(entry, d, data, results, size_t(count));
+        benchmark::ClobberMemory();
+    }
+}
+
+// Whether a direct-call loop over `count` groups leaves the last group's results as they come
+// through a second, independent caller: the example host's shim for a four-sample read, a C
+// function pointer for single-sample reads. Checked before a loop is timed, so that a loop
+// that mishandles a register measures nothing.
+inline bool read4_calls_agree(call_loop loop, velvane::table_entry entry, bool avx, const velvane::image_descriptor* d,
+                              const float* groups, int count) {
+    alignas(32) float direct[16], shim[16];
+    loop(entry, d, groups, direct, size_t(count));
+    call_read4(entry, avx, d, groups + 12 * (count - 1), shim);
+    return std::memcmp(direct, shim, sizeof direct) == 0;
+}
+inline bool read1_calls_agree(call_loop loop, velvane::table_entry entry, const velvane::image_descriptor* d,
+                              const float* positions, int count) {
+    using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
+    alignas(32) float direct[16], single[16];
+    loop(entry, d, positions, direct, size_t(count));
+    const float* last = positions + 16 * (count - 1);
+    for (int k = 0; k < 4; ++k)
+        _mm_storeu_ps(single + 4 * k, reinterpret_cast<read1_fn>(entry)(d, _mm_loadu_ps(last + 4 * k)));
+    return std::memcmp(direct, single, sizeof direct) == 0;
 }
 
 // The entry of sampler `mode` of a family whose blocks start at plain_block (plain tables) and

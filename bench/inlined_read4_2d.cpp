@@ -14,16 +14,19 @@ using namespace ::velvane::VELVANE_TIER_NS;
 template <class S, pixel_layout L>
 void loop(benchmark::State& state, const velvane::image_descriptor* d, const float* groups) {
     alignas(32) float out[16];
-    int i = 0;
-    for (auto _ : state) {
-        // A fresh descriptor address each call, as through the slot: its fields are loaded per
-        // call, not once before the loop (the kernel's own constants may stay in registers).
-        benchmark::DoNotOptimize(d);
-        const float* g = groups + 12 * i;
-        const four_samples r = read4_2d<S, L>(d, isa::loadu(g), isa::loadu(g + 4));
-        for (int k = 0; k < 4; ++k) isa::storeu(out + 4 * k, r.v[k]);
-        benchmark::DoNotOptimize(out);
-        i = next_position(i);
+    // Batches of position_count calls, call i at group i, as the direct-call loops of the slots
+    // run (bench/read4_calls_x86_64.S).
+    while (state.KeepRunningBatch(position_count)) {
+        for (int i = 0; i < position_count; ++i) {
+            // A fresh descriptor address each call, as through the slot: its fields are loaded
+            // per call, not once before the loop (the kernel's own constants may stay in
+            // registers).
+            benchmark::DoNotOptimize(d);
+            const float* g = groups + 12 * i;
+            const four_samples r = read4_2d<S, L>(d, isa::loadu(g), isa::loadu(g + 4));
+            for (int k = 0; k < 4; ++k) isa::storeu(out + 4 * k, r.v[k]);
+            benchmark::DoNotOptimize(out);
+        }
     }
 }
 

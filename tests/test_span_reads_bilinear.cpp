@@ -47,6 +47,19 @@ TEST(BilinearSpans, RowSpansMatchTheModel) {
         expect_everywhere(counting_image(w, h), spans_with_steps(steps, w, h, 7 + w));
 }
 
+// Inner runs long enough for several iterations of the step-1 and step-2 loops (and their
+// single-group ends), with both weights non-zero, on a row with both rows inside, the top row
+// outside and the bottom row outside.
+TEST(BilinearSpans, LongInnerRunsMatchTheModel) {
+    const int w = 75, h = 3;
+    std::vector<span_call> spans;
+    for (float q : {1.0f, -1.0f, 2.0f, -2.0f})
+        for (float oy : {1.25f, 0.25f, 2.75f})
+            for (uintptr_t count : {29u, 33u, 36u, 64u})
+                for (float ox : {0.75f, 2.25f, 74.25f, 73.75f}) spans.push_back(span_call(ox, oy, q, 0.0f, 0, count));
+    expect_everywhere(counting_image(w, h), spans);
+}
+
 TEST(BilinearSpans, SteppedSpansMatchTheModel) {
     std::vector<std::pair<float, float>> steps;
     for (float sx : {0.0f, 1.0f, -1.0f, 2.0f, -3.0f})

@@ -2,6 +2,8 @@
 // rows with a fractional step), worked by hand stretch by stretch: the groups wholly beside the
 // image, the groups across an edge, the inner run and what follows it. Every sample is checked
 // against the model in every tier and layout, and the hand-worked values where a stretch ends.
+#include <limits>
+
 #include "support/span_reads.hpp"
 
 namespace {
@@ -77,6 +79,41 @@ TEST(SpanStretches, BorderCornersOfASlantedLine) {
             EXPECT_TRUE(all_zero_bits(out.samples[15])) << where(t, l, linear_border) << " "
                                                          << sample_text(out.samples[15]);
         }
+}
+
+// A lane on a pixel centre blends its one pixel with itself while the other lanes of its group
+// blend two: its neighbours to the right and below never reach it. Those neighbours hold +inf in
+// G, which would make its G NaN. Lane 0 of each span (R = 1 + x + 64 y, G = 2 x + y, except
+// pixel (1, 1) = (-0.0, 7), (2, 1) = (-5, inf), (1, 2) = (3, inf)):
+// - (1.5, 1.5), a centre on both axes: pixel (1, 1) alone, R +0.0 (-0.0 blended with itself);
+// - (1.5, 1.25), on x only: column 1, rows 0 and 1 by 0.75: (2 + 0.75 (0 - 2), 2 + 0.75 (7 - 2));
+// - (1.25, 1.5), on y only: row 1, columns 0 and 1 by 0.75: (65 + 0.75 (-65), 1 + 0.75 (7 - 1)).
+TEST(SpanStretches, PixelCentreLanesBlendTheirOwnPixel) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const vvtest::test_image img(vvtest::image_shape::two_d(5, 4), [&](int x, int y, int) {
+        if (x == 1 && y == 1) return velvane::pixel{-0.0f, 7.0f};
+        if (x == 2 && y == 1) return velvane::pixel{-5.0f, inf};
+        if (x == 1 && y == 2) return velvane::pixel{3.0f, inf};
+        return velvane::pixel{float(1 + x + 64 * y), float(2 * x + y)};
+    });
+    struct lane0 {
+        span_call span;
+        float r, g;
+    };
+    const lane0 cases[] = {{span_call(1.5f, 1.5f, 0.25f, 0.125f, 0, 4), 0.0f, 7.0f},
+                           {span_call(1.5f, 1.25f, 0.25f, 0.125f, 0, 4), 0.5f, 5.75f},
+                           {span_call(1.25f, 1.5f, 0.25f, 0.125f, 0, 4), 16.25f, 5.5f}};
+    for (unsigned mode : {linear_border, linear_edge})
+        for (tier t : vvtest::all_tiers)
+            for (layout l : vvtest::all_layouts)
+                for (const lane0& c : cases) {
+                    const ref::sample s = run_span(t, l, mode, img.descriptor(), c.span).samples[0];
+                    const std::string at = where(t, l, mode) + " " + c.span.describe() + ": " + sample_text(s);
+                    EXPECT_EQ(s.lane[0], ref::bits_of(c.r)) << at;
+                    EXPECT_EQ(s.lane[1], ref::bits_of(c.g)) << at;
+                    EXPECT_EQ(s.lane[2], 0u) << at;
+                    EXPECT_EQ(s.f(3), 1.0f) << at;
+                }
 }
 
 }  // namespace

@@ -47,6 +47,17 @@ VV_INLINE four_samples widen_pairs(f32x4 pixels01, f32x4 pixels23) {
              isa::high_halves(pixels23, fill)}};
 }
 
+// Plain samples 0 and 1 from a pixel pair (R0, G0, R1, G1), given one = alpha_one(): pixel 0
+// keeps its lanes and takes one's upper half (a blend), pixel 1 moves down beside it (one
+// shuffle). alpha_one also widens a lone pixel, so a whole run needs one constant; widen_pairs'
+// fill, read through both of its halves, is compiled as two.
+struct widened_pair {
+    f32x4 first, second;
+};
+VV_INLINE widened_pair widen_pair(f32x4 pixels01, f32x4 one) {
+    return {isa::low_then_high(pixels01, one), isa::high_halves(pixels01, one)};
+}
+
 // Four samples in the layout's order: plain as they are, transposed as R, G, B, A vectors.
 template <pixel_layout L>
 VV_INLINE four_samples from_samples(f32x4 s0, f32x4 s1, f32x4 s2, f32x4 s3) {
@@ -108,9 +119,23 @@ VV_INLINE four_samples four_sample_run(const uint8_t* first, f32x4 alpha) {
         return {{widen_pixel(first), isa::or_(run_loads::pixel(first + 8), one),
                  isa::or_(run_loads::pixel(first + 16), one), isa::or_(run_loads::pixel(first + 24), one)}};
     } else if constexpr (nearest_run_load<L> == run_load::tail_by_pixel) {
-        const f32x4 pixels01 = isa::loadu(first), pixels23 = run_loads::pixel_pair(first + 16);
-        if constexpr (L == pixel_layout::transposed) return from_channels<L>(split_channels(pixels01, pixels23), alpha);
-        else return (void)alpha, widen_pairs(pixels01, pixels23);
+        const f32x4 pixels01 = isa::loadu(first);
+        if constexpr (L == pixel_layout::transposed) {
+            return from_channels<L>(split_channels(pixels01, run_loads::pixel_pair(first + 16)), alpha);
+        } else {
+            // Pixels 2 and 3 stay apart as loaded: each is widened by itself, against the same
+            // constant as pixels 0 and 1.
+            (void)alpha;
+            const f32x4 one = isa::alpha_one();
+            const widened_pair s01 = widen_pair(pixels01, one);
+            return {{s01.first, s01.second, isa::low_then_high(run_loads::pixel(first + 16), one),
+                     isa::low_then_high(run_loads::pixel(first + 24), one)}};
+        }
+    } else if constexpr (L == pixel_layout::plain) {
+        (void)alpha;
+        const f32x4 one = isa::alpha_one();
+        const widened_pair s01 = widen_pair(isa::loadu(first), one), s23 = widen_pair(isa::loadu(first + 16), one);
+        return {{s01.first, s01.second, s23.first, s23.second}};
     } else {
         return pixel_run<L>(first, alpha);
     }

@@ -200,6 +200,8 @@ struct isa {
     // 64-bit halves: (a0, a1, b0, b1) and (a2, a3, b2, b3); bits are moved, never computed.
     static VV_INLINE f32x4 low_halves(f32x4 a, f32x4 b) { return _mm_movelh_ps(a, b); }
     static VV_INLINE f32x4 high_halves(f32x4 a, f32x4 b) { return _mm_movehl_ps(b, a); }
+    // (a0, a1, b2, b3): the lower half of a, the upper half of b (a blend where the tier has one).
+    static VV_INLINE f32x4 low_then_high(f32x4 a, f32x4 b) { return shuffle<_MM_SHUFFLE(3, 2, 1, 0)>(a, b); }
     // (a2, a3, b0, b1): the upper half of a, then the lower half of b.
     static VV_INLINE f32x4 straddle(f32x4 a, f32x4 b) { return shuffle<_MM_SHUFFLE(1, 0, 3, 2)>(a, b); }
     // The even and the odd floats of a:b in reverse order, (b2, b0, a2, a0) and (b3, b1, a3, a1):
@@ -226,6 +228,19 @@ struct isa {
     static VV_INLINE f32x8 max(f32x8 a, f32x8 b) { return {_mm256_max_ps(a.v, b.v)}; }
     static VV_INLINE f32x8 floor(f32x8 v) { return {_mm256_round_ps(v.v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)}; }
     static VV_INLINE f32x8 neq_unordered(f32x8 a, f32x8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_NEQ_UQ)}; }
+    static VV_INLINE f32x8 and_(f32x8 a, f32x8 b) { return {_mm256_and_ps(a.v, b.v)}; }
+    static VV_INLINE f32x8 lt(f32x8 a, f32x8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LT_OQ)}; }
+    static VV_INLINE f32x8 le(f32x8 a, f32x8 b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_LE_OQ)}; }
+    // Lanes of mask (all ones or zero) pick b, the others a.
+    static VV_INLINE f32x8 select(f32x8 mask, f32x8 a, f32x8 b) { return {_mm256_blendv_ps(a.v, b.v, mask.v)}; }
+    // Whether every lane of a comparison's mask is set.
+    static VV_INLINE bool all_set(f32x8 mask) { return _mm256_movemask_ps(mask.v) == 0xFF; }
+    // All ones where 0 <= v < limit, for a limit above 0 (ordered: never for NaN); a -0.0 lane
+    // may count either way.
+    static VV_INLINE f32x8 within(f32x8 v, f32x8 limit) { return and_(le(pair(zero(), zero()), v), lt(v, limit)); }
+    // Within each four-lane half: lanes 0, 0, 1, 1 (twice_lo) or 2, 2, 3, 3 (twice_hi).
+    static VV_INLINE f32x8 twice_lo(f32x8 v) { return {_mm256_permute_ps(v.v, _MM_SHUFFLE(1, 1, 0, 0))}; }
+    static VV_INLINE f32x8 twice_hi(f32x8 v) { return {_mm256_permute_ps(v.v, _MM_SHUFFLE(3, 3, 2, 2))}; }
     // The eight lanes' bits, or their conversion as cvt converts four, in integer halves.
     static VV_INLINE i32x4_pair as_i(f32x8 v) {
         return {_mm_castps_si128(v.lo()), _mm_castps_si128(_mm256_extractf128_ps(v.v, 1))};
@@ -233,6 +248,13 @@ struct isa {
     static VV_INLINE i32x4_pair cvt(f32x8 v) {
         const __m256i r = _mm256_cvtps_epi32(v.v);
         return {_mm256_castsi256_si128(r), _mm256_extractf128_si256(r, 1)};
+    }
+    static VV_INLINE i32x4_pair trunc(f32x8 v) {
+        const __m256i r = _mm256_cvttps_epi32(v.v);
+        return {_mm256_castsi256_si128(r), _mm256_extractf128_si256(r, 1)};
+    }
+    static VV_INLINE f32x8 to_float(i32x4_pair v) {
+        return {_mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(v.lo), v.hi, 1))};
     }
     // Within each four-lane half, as the four-lane operations of the same names.
     static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
@@ -242,10 +264,14 @@ struct isa {
         return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 2, 3, 2))};
     }
     static VV_INLINE f32x8 straddle(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 3, 2))}; }
+    static VV_INLINE f32x8 even_lanes(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0))}; }
+    static VV_INLINE f32x8 odd_lanes(f32x8 a, f32x8 b) { return {_mm256_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1))}; }
     // Four-lane halves across the pair: (a.lo | b.lo), (a.hi | b.hi), (a.hi | b.lo).
     static VV_INLINE f32x8 pair_lows(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x20)}; }
     static VV_INLINE f32x8 pair_highs(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x31)}; }
     static VV_INLINE f32x8 pair_high_low(f32x8 a, f32x8 b) { return {_mm256_permute2f128_ps(a.v, b.v, 0x21)}; }
+    // (a.lo | b.hi): a blend, no lane move.
+    static VV_INLINE f32x8 pair_low_high(f32x8 a, f32x8 b) { return {_mm256_blend_ps(a.v, b.v, 0xF0)}; }
     // 64-bit halves picked within each four-lane half: the low half (a.h[I0], b.h[I1]), the high
     // half (a.h[I2], b.h[I3]), h[0] and h[1] being the lower and upper 8 bytes of that half.
     template <int I0, int I1, int I2, int I3>
@@ -256,6 +282,10 @@ struct isa {
     // The 16 bytes at p in both halves, loaded once.
     static VV_INLINE f32x8 broadcast_pair(const void* p) {
         return {_mm256_broadcast_ps(static_cast<const __m128*>(p))};
+    }
+    // The 8 bytes at p in all four 8-byte places, loaded once.
+    static VV_INLINE f32x8 broadcast8_pair(const void* p) {
+        return {_mm256_castpd_ps(_mm256_broadcast_sd(static_cast<const double*>(p)))};
     }
     // Whether the pair is one register, so that moving a half across costs an instruction.
     static constexpr bool pair_is_one_register = true;
@@ -282,8 +312,29 @@ struct isa {
     static VV_INLINE f32x8 neq_unordered(f32x8 a, f32x8 b) {
         return {neq_unordered(a.low, b.low), neq_unordered(a.high, b.high)};
     }
+    static VV_INLINE f32x8 and_(f32x8 a, f32x8 b) { return {and_(a.low, b.low), and_(a.high, b.high)}; }
+    static VV_INLINE f32x8 lt(f32x8 a, f32x8 b) { return {lt(a.low, b.low), lt(a.high, b.high)}; }
+    static VV_INLINE f32x8 le(f32x8 a, f32x8 b) { return {le(a.low, b.low), le(a.high, b.high)}; }
+    static VV_INLINE f32x8 select(f32x8 mask, f32x8 a, f32x8 b) {
+        return {select(mask.low, a.low, b.low), select(mask.high, a.high, b.high)};
+    }
+    static VV_INLINE bool all_set(f32x8 mask) { return sign_bits(and_(mask.low, mask.high)) == 0xF; }
+    // Non-negative floats order as their bit patterns, and every negative one (sign bit set) and
+    // every NaN lies above a finite limit's when taken unsigned: one unsigned integer compare,
+    // made signed by flipping the sign bits.
+    static VV_INLINE f32x8 within(f32x8 v, f32x8 limit) {
+        const i32x4 flip = splat_i(int32_t(0x80000000u));
+        const auto below = [&](f32x4 a, f32x4 b) VV_INLINE_LAMBDA {
+            return as_f(gt_i(xor_i(as_i(b), flip), xor_i(as_i(a), flip)));
+        };
+        return {below(v.low, limit.low), below(v.high, limit.high)};
+    }
+    static VV_INLINE f32x8 twice_lo(f32x8 v) { return {interleave_lo(v.low, v.low), interleave_lo(v.high, v.high)}; }
+    static VV_INLINE f32x8 twice_hi(f32x8 v) { return {interleave_hi(v.low, v.low), interleave_hi(v.high, v.high)}; }
     static VV_INLINE i32x4_pair as_i(f32x8 v) { return {as_i(v.low), as_i(v.high)}; }
     static VV_INLINE i32x4_pair cvt(f32x8 v) { return {cvt(v.low), cvt(v.high)}; }
+    static VV_INLINE i32x4_pair trunc(f32x8 v) { return {trunc(v.low), trunc(v.high)}; }
+    static VV_INLINE f32x8 to_float(i32x4_pair v) { return {to_float(v.lo), to_float(v.hi)}; }
     static VV_INLINE f32x8 low_halves(f32x8 a, f32x8 b) {
         return {low_halves(a.low, b.low), low_halves(a.high, b.high)};
     }
@@ -291,9 +342,12 @@ struct isa {
         return {high_halves(a.low, b.low), high_halves(a.high, b.high)};
     }
     static VV_INLINE f32x8 straddle(f32x8 a, f32x8 b) { return {straddle(a.low, b.low), straddle(a.high, b.high)}; }
+    static VV_INLINE f32x8 even_lanes(f32x8 a, f32x8 b) { return {even_lanes(a.low, b.low), even_lanes(a.high, b.high)}; }
+    static VV_INLINE f32x8 odd_lanes(f32x8 a, f32x8 b) { return {odd_lanes(a.low, b.low), odd_lanes(a.high, b.high)}; }
     static VV_INLINE f32x8 pair_lows(f32x8 a, f32x8 b) { return {a.low, b.low}; }
     static VV_INLINE f32x8 pair_highs(f32x8 a, f32x8 b) { return {a.high, b.high}; }
     static VV_INLINE f32x8 pair_high_low(f32x8 a, f32x8 b) { return {a.high, b.low}; }
+    static VV_INLINE f32x8 pair_low_high(f32x8 a, f32x8 b) { return {a.low, b.high}; }
     template <int I0, int I1, int I2, int I3>
     static VV_INLINE f32x8 pick_halves(f32x8 a, f32x8 b) {
         return {shuffle<(I0 ? 0x0E : 0x04) | (I1 ? 0xE0 : 0x40)>(a.low, b.low),
@@ -301,6 +355,10 @@ struct isa {
     }
     static VV_INLINE f32x8 broadcast_pair(const void* p) {
         const f32x4 v = loadu(p);
+        return {v, v};
+    }
+    static VV_INLINE f32x8 broadcast8_pair(const void* p) {
+        const f32x4 v = _mm_castpd_ps(_mm_loaddup_pd(static_cast<const double*>(p)));
         return {v, v};
     }
     static constexpr bool pair_is_one_register = false;

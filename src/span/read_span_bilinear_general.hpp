@@ -6,10 +6,12 @@
 // - the fractional row span: step (dx, 0) with dx not a usable whole number and both origin rows
 //   inside the image: inner groups from one or two fixed rows, groups at the edges through the
 //   four-sample read (under clamp to border, groups wholly beyond the entry edge are zeros).
-// Both recompute each group's positions from its float indices and work on four lanes at once.
-// An inner group gathers its corners as pixel pairs (two lanes' pixels per vector, one 8-byte
-// load each) and blends them there with the lanes' weights paired the same way. No sample has a
-// branch of its own: one test per group only picks how the corner offsets reach the loads.
+// Both recompute each group's positions from its float indices and work on four lanes at once,
+// and blend pixel pairs (two lanes' pixels per vector) with the lanes' weights paired the same
+// way. In the general span a group whose lanes' corners all lie in 2 x 2 blocks inside the image
+// (nearly every group off the border) needs only each block's top-left offset, formed a group
+// ahead; the fractional row span loads its corners from one or two fixed rows. No sample has a
+// branch of its own: one test per group picks how its corners are loaded.
 #pragma once
 
 #include "access/filter_axis.hpp"
@@ -84,11 +86,6 @@ VV_INLINE four_samples samples_of(const lane_pairs& v) {
     else return from_channels<L>(split_channels(v.lo, v.hi), I::splat(1.0f));
 }
 
-// The x and y corners of a group's four lanes, after the address mode's fix-up.
-struct group_axes {
-    axis_corners x, y;
-};
-
 // The pixels at byte offsets o of `from`, one 8-byte load each; the second pixel of a pair loads
 // straight into the upper half, which saves the move that would join two separate loads.
 VV_INLINE lane_pairs pairs_at(const uint8_t* from, const lane_offsets& o) {
@@ -101,16 +98,54 @@ VV_INLINE bool neighbours(i32x4 i0, i32x4 i1) {
     return I::sign_bits_i(I::eq_i(I::sub_i(i1, i0), I::splat_i(1))) == 0xF;
 }
 
-// Every lane's corners are neighbours on both axes. Inside a group each axis's i1 - i0 is 0 or
-// 1 (clamp leaves unmarked pairs so, clamp to edge pins both into the image), so both are 1
-// exactly when their AND has bit 0 set: one test for the two axes.
-VV_INLINE bool neighbours_on_both_axes(const group_axes& a) {
-    return I::all_odd_i(I::and_i(I::sub_i(a.x.i1, a.x.i0), I::sub_i(a.y.i1, a.y.i0)));
+// A group's place on both axes, x in the low four lanes and y in the high four: each position
+// after the address mode's pinning (clamp to edge: into [0, size]) and the shift to pixel
+// centres (s), its floor, its weight and where s is not whole. The AVX tier forms all eight
+// lanes in one 256-bit operation each, the others in two.
+struct group_place {
+    f32x8 s, floor, t, unequal;
+};
+
+template <address A>
+VV_INLINE group_place place_of(f32x8 p, f32x8 size) {
+    using I = isa;
+    if constexpr (A == address::edge) p = I::max(I::min(p, size), I::pair(I::zero(), I::zero()));
+    const f32x8 s = I::add(p, I::pair(I::splat(-0.5f), I::splat(-0.5f)));
+    const f32x8 f = I::floor(s);
+    return {s, f, I::sub(s, f), I::neq_unordered(s, f)};
+}
+
+// The x and y corners of a group's four lanes, after the address mode's fix-up.
+struct group_axes {
+    axis_corners x, y;
+};
+
+template <address A>
+VV_INLINE group_axes axes_of(const group_place& q, i32x4 mx, i32x4 my) {
+    using I = isa;
+    const i32x4_pair i0 = I::cvt(q.floor);
+    // The unequal mask is -1: subtracting it adds one.
+    const i32x4_pair unequal = I::as_i(q.unequal);
+    group_axes a{{q.t.lo(), i0.lo, I::sub_i(i0.lo, unequal.lo), 0}, {q.t.hi(), i0.hi, I::sub_i(i0.hi, unequal.hi), 0}};
+    index_fixup<A>(a.x.i0, a.x.i1, mx);
+    index_fixup<A>(a.y.i0, a.y.i1, my);
+    return a;
+}
+
+// Whether every lane's corners lie in a 2 x 2 block inside the image: on both axes
+// 0 <= s < last (the last column or row as a float; a whole float below float(m) is below m),
+// so floor + 1, the block's right column and bottom row, is a pixel of the image whether or not
+// the lane blends it (s not whole). Then no fix-up changes an index, under clamp no corner is
+// out, and every corner lies a fixed distance from the top-left one. Ordered comparisons: a NaN
+// place is never a block.
+VV_INLINE bool inner_blocks(f32x8 s, f32x8 last) {
+    using I = isa;
+    return I::all_set(I::within(s, last));
 }
 
 // Where a group's corners lie. Images whose every pixel offset fits 32 bits (every image in the
-// 32-bit build) form the sixteen offsets in vector lanes, 8 x + y * row_pitch; larger ones
-// form one row address per lane and row with the whole pitch.
+// 32-bit build) form the offsets in vector lanes, 8 x + y * row_pitch; larger ones one lane at a
+// time with the whole pitch.
 template <bool Offsets32>
 struct corner_gather;
 
@@ -120,26 +155,22 @@ struct corner_gather<true> {
     i32x4 pitch;
     uintptr_t row_bytes;  // the same pitch as a scalar
 
-    // Left and right corners of rows i0y and i1y. When every lane's corners are four distinct
-    // neighbours (a 2 x 2 block: the usual case off the pixel centres and the clamped edges), the
-    // other three corners lie a fixed distance from the top-left one, so only its four offsets
-    // need moving to the loads.
+    // The offsets of pixels (x, y): moved to integer registers as soon as they are formed, or
+    // kept in a vector until their loads, as the tier's loop runs faster.
+    VV_INLINE auto offsets(i32x4 x, i32x4 y) const {
+        const i32x4 o = I::add_i(I::mul_lo_i(y, pitch), I::shl_i(x, 3));
+        if constexpr (offsets_move_early) return unsigned_offsets(o);
+        else return o;
+    }
+    VV_INLINE lane_offsets lanes(i32x4 o) const { return unsigned_offsets(o); }
+    VV_INLINE const lane_offsets& lanes(const lane_offsets& o) const { return o; }
+    // Left and right corners of rows i0y and i1y.
     VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
-        const i32x4 r0 = I::mul_lo_i(a.y.i0, pitch);
-        const i32x4 x0 = I::shl_i(a.x.i0, 3);
-        if (neighbours_on_both_axes(a)) {
-            const lane_offsets o = unsigned_offsets(I::add_i(r0, x0));
-            const uint8_t* bottom = base + row_bytes;
-            c[0] = pairs_at(base, o);
-            c[1] = pairs_at(base + 8, o);
-            c[2] = pairs_at(bottom, o);
-            c[3] = pairs_at(bottom + 8, o);
-            return;
-        }
         // The bottom row is the top one or the next: i1y - i0y is 0 or 1 for every inside corner
         // (clamp marks a row past the last, clamp to edge pins both into the image).
+        const i32x4 r0 = I::mul_lo_i(a.y.i0, pitch);
         const i32x4 r1 = I::add_i(r0, I::andnot_i(I::eq_i(a.y.i1, a.y.i0), pitch));
-        const i32x4 x1 = I::shl_i(a.x.i1, 3);
+        const i32x4 x0 = I::shl_i(a.x.i0, 3), x1 = I::shl_i(a.x.i1, 3);
         c[0] = pairs_at(base, unsigned_offsets(I::add_i(r0, x0)));
         c[1] = pairs_at(base, unsigned_offsets(I::add_i(r0, x1)));
         c[2] = pairs_at(base, unsigned_offsets(I::add_i(r1, x0)));
@@ -151,7 +182,16 @@ template <>
 struct corner_gather<false> {
     const uint8_t* base;
     uintptr_t pitch;
+    uintptr_t row_bytes;
 
+    VV_INLINE lane_offsets offsets(i32x4 x, i32x4 y) const {
+        const lane_columns c = columns_of(x), r = columns_of(y);
+        const auto at = [&](int k) VV_INLINE_LAMBDA {
+            return uintptr_t(uint32_t(r.at[k])) * pitch + uintptr_t(uint32_t(c.at[k])) * 8u;
+        };
+        return {{at(0), at(1), at(2), at(3)}};
+    }
+    VV_INLINE const lane_offsets& lanes(const lane_offsets& o) const { return o; }
     VV_INLINE void load(const group_axes& a, lane_pairs (&c)[4]) const {
         const lane_columns x0 = columns_of(a.x.i0), x1 = columns_of(a.x.i1);
         const lane_rows top = rows_of(base, pitch, a.y.i0), bottom = rows_of(base, pitch, a.y.i1);
@@ -161,6 +201,49 @@ struct corner_gather<false> {
         c[3] = pixels_at(bottom, x1);
     }
 };
+
+// Four samples from four blended pixels (lane k's in floats 2k, 2k + 1).
+template <pixel_layout L>
+VV_INLINE four_samples samples_of(f32x8 v) {
+    using I = isa;
+    if constexpr (L == pixel_layout::plain) {
+        const f32x8 fill = I::pair(I::ba_fill(), I::ba_fill());
+        const f32x8 s02 = I::pick_halves<0, 0, 0, 0>(v, fill), s13 = I::pick_halves<1, 0, 1, 0>(v, fill);
+        return {{s02.lo(), s13.lo(), s02.hi(), s13.hi()}};
+    } else {
+        return samples_of<L>(lane_pairs{v.lo(), v.hi()});
+    }
+}
+
+// What a group's loads need, formed a group ahead of them: its float indices k (both halves),
+// its weights, whether its lanes' corners lie in 2 x 2 blocks inside the image (inner_blocks), and
+// then the top-left corners' byte offsets (formed for every group, used only for blocks).
+template <class Offsets>
+struct group_lead {
+    f32x8 k, t;
+    Offsets o;
+    bool blocks;
+};
+
+// A group of 2 x 2 blocks: each row's two pixels of a lane's block are one 16-byte run, so only
+// the top-left offsets move to the loads.
+template <pixel_layout L, class Gather, class Lead>
+VV_INLINE four_samples block_group(const Gather& gather, const Lead& g) {
+    using I = isa;
+    const lane_offsets o = gather.lanes(g.o);
+    const neighbour_pixels top = neighbours_at(gather.base, o);
+    const neighbour_pixels bottom = neighbours_at(gather.base + gather.row_bytes, o);
+    // Each lane's weight twice (the two floats of its pixel): x pairs in tx, y pairs in ty.
+    const f32x8 lo = I::twice_lo(g.t), hi = I::twice_hi(g.t);
+    const f32x8 tx = I::pair_lows(lo, hi), ty = I::pair_highs(lo, hi);
+    // A lane on a pixel centre (weight 0.0: i1 = i0 on that axis) blends its one corner with
+    // itself, as every other read does: the block's other pixel is loaded but not used.
+    const f32x8 zero = I::pair(I::zero(), I::zero());
+    const f32x8 x_apart = I::neq_unordered(tx, zero), y_apart = I::neq_unordered(ty, zero);
+    const f32x8 upper = lerp(top.left, I::select(x_apart, top.left, top.right), tx);
+    const f32x8 lower = lerp(bottom.left, I::select(x_apart, bottom.left, bottom.right), tx);
+    return samples_of<L>(lerp(upper, I::select(y_apart, upper, lower), ty));
+}
 
 // A group whose corners all lie in the image: sixteen loads, no test.
 template <pixel_layout L, class Gather>
@@ -193,25 +276,6 @@ VV_INLINE four_samples masked_group(const uint8_t* base, uintptr_t pitch, const 
                            masked_sample<2>(base, pitch, a), masked_sample<3>(base, pitch, a));
 }
 
-// Both axes' corners of a group at once, x in the low four lanes and y in the high four of
-// positions p: the per-axis rules (clamp to edge first pins p into [0, size]; then the shift to
-// pixel centres, floor, weight and fix-up) on eight lanes, which the AVX tier does in one
-// 256-bit operation where the others take two.
-template <address A>
-VV_INLINE group_axes axes_of(f32x8 p, f32x8 size, i32x4 mx, i32x4 my) {
-    if constexpr (A == address::edge) p = I::max(I::min(p, size), I::pair(I::zero(), I::zero()));
-    const f32x8 up = I::add(p, I::pair(I::splat(-0.5f), I::splat(-0.5f)));
-    const f32x8 f = I::floor(up);
-    const i32x4_pair i0 = I::cvt(f);
-    // The unequal mask is -1: subtracting it adds one.
-    const i32x4_pair unequal = I::as_i(I::neq_unordered(up, f));
-    const f32x8 t = I::sub(up, f);
-    group_axes a{{t.lo(), i0.lo, I::sub_i(i0.lo, unequal.lo), 0}, {t.hi(), i0.hi, I::sub_i(i0.hi, unequal.hi), 0}};
-    index_fixup<A>(a.x.i0, a.x.i1, mx);
-    index_fixup<A>(a.y.i0, a.y.i1, my);
-    return a;
-}
-
 }  // namespace bilinear_general
 
 template <address A, pixel_layout L, class Gather>
@@ -220,71 +284,95 @@ VV_INLINE void bilinear_general_walk(const bilinear_span<A, L>& c, const Gather&
     using namespace bilinear_general;
     const image_descriptor* d = c.d;
     const f32x4 extent = load_extent(d);
-    const f32x4 w = I::broadcast<0>(extent), h = I::broadcast<1>(extent);
     const i32x4 m = load_max_index(d);
     const i32x4 mx = I::broadcast_i<0>(m), my = I::broadcast_i<1>(m);
     const f32x8 origin = I::pair(I::broadcast<0>(c.origin), I::broadcast<1>(c.origin));
     const f32x8 step = I::pair(I::broadcast<0>(c.step), I::broadcast<1>(c.step));
-    const f32x8 size = I::pair(w, h);
+    const f32x8 size = I::pair(I::broadcast<0>(extent), I::broadcast<1>(extent));
+    const f32x4 last = I::to_float(m);
+    const f32x8 last8 = I::pair(I::broadcast<0>(last), I::broadcast<1>(last));
     const f32x4 step4 = lane_step(d);
-    const f32x8 step8 = I::pair(step4, step4);
     const uint8_t* base = pixel_base(d);
     const uintptr_t pitch = row_pitch(d);
-    // The corners of the current group (a) and of the next one (ahead), from their float indices
-    // (k: the next group's), kept for both axes (no guard: under clamp and clamp to edge it
-    // changes nothing). The positions are those of the group loop, origin + step * k. Working
-    // one group ahead puts the arithmetic that forms a group's load addresses a whole group
-    // before its loads, so the blends waiting on those loads do not hold up the next groups'
-    // arithmetic. Past the last group the corners are computed and never used.
+    // Each group's positions from its float indices k, origin + step * k as the group loop forms
+    // them, for both axes at once (k is kept twice where the pair is one register).
+    const auto place = [&](f32x8 k) VV_INLINE_LAMBDA { return place_of<A>(I::add(origin, I::mul(step, k)), size); };
+    // A group's blocks are found before any pinning: positions whose blocks lie inside the image
+    // lie inside [0, size] (size = max_index + 1), where clamp to edge leaves them as they are,
+    // and a position that pinning moves lies on the border, where there is no block. So the
+    // group's lead needs no pinning, and only the groups on the way to the corner-by-corner
+    // loads pin. Nor does it need the floor: in a block s is not negative, so its floor is its
+    // truncation (what the lead forms for other groups is not used).
+    const auto lead_of = [&](f32x8 k) VV_INLINE_LAMBDA {
+        const f32x8 s = I::add(I::add(origin, I::mul(step, k)), I::pair(I::splat(-0.5f), I::splat(-0.5f)));
+        const i32x4_pair i0 = I::trunc(s);
+        auto o = gather.offsets(i0.lo, i0.hi);
+        return group_lead<decltype(o)>{k, I::sub(s, I::to_float(i0)), o, inner_blocks(s, last8)};
+    };
+    const auto following = [&](f32x8 k) VV_INLINE_LAMBDA {
+        if constexpr (I::pair_is_one_register) return I::add(k, I::pair(step4, step4));
+        const f32x4 n = I::add(k.lo(), step4);
+        return I::pair(n, n);
+    };
+    // The current group (cur) and the next one (ahead): the next group's offsets are formed
+    // before the current group's loads and blends, so that those blends, waiting on the loads,
+    // do not hold up the next group's address arithmetic. Past the last group a lead is formed
+    // and never used.
     const f32x4 k0 = first_group_indices(d, c.start);
-    f32x8 k = I::pair(k0, k0);
-    const auto axes = [&]() VV_INLINE_LAMBDA { return axes_of<A>(I::add(origin, I::mul(step, k)), size, mx, my); };
-    const auto advance = [&]() VV_INLINE_LAMBDA {
-        // One addition for both copies: on the 256-bit pair where it is one register, else once.
-        if constexpr (I::pair_is_one_register) {
-            k = I::add(k, step8);
-        } else {
-            const f32x4 n = I::add(k.lo(), step4);
-            k = I::pair(n, n);
-        }
-    };
-    group_axes a = axes();
-    advance();
-    group_axes ahead = axes();
+    auto cur = lead_of(I::pair(k0, k0));
+    auto ahead = lead_of(following(cur.k));
     const auto next = [&]() VV_INLINE_LAMBDA {
-        a = ahead;
-        advance();
-        ahead = axes();
+        cur = ahead;
+        ahead = lead_of(following(cur.k));
     };
-    const auto inside = [&](uintptr_t g) VV_INLINE_LAMBDA {
-        c.dst.store(g, inside_group<L>(gather, a));
-        next();
+    const auto axes = [&]() VV_INLINE_LAMBDA { return axes_of<A>(place(cur.k), mx, my); };
+    // Groups with every corner inside, from group g on: runs of 2 x 2 blocks (away from the last
+    // column and row) in a loop of their own, and between them one group corner by corner (a
+    // clamped edge, the last column or row) when inside() holds for it; where it does not, the
+    // stretch ends there. The test is one per group, never per sample. Returns where it ended.
+    const auto inside_groups = [&](uintptr_t g, uintptr_t groups, auto inside) VV_INLINE_LAMBDA {
+        while (g < groups) {
+            for (; g < groups && cur.blocks; ++g) {
+                c.dst.store(g, block_group<L>(gather, cur));
+                next();
+            }
+            if (g == groups || !inside()) break;
+            c.dst.store(g, inside_group<L>(gather, axes()));
+            next();
+            ++g;
+        }
+        return g;
     };
 
     if constexpr (A == address::edge) {
-        // Every corner is fixed up into the image: no test at all.
-        for (uintptr_t g = 0; g < c.groups; ++g) inside(g);
+        // Every corner is fixed up into the image: no stretches.
+        inside_groups(0, c.groups, []() VV_INLINE_LAMBDA { return true; });
     } else {
         // Lanes after the marking: wholly outside (both x or both y indices negative), inside (no
         // negative index).
         const auto wholly_outside = [&](uintptr_t) VV_INLINE_LAMBDA {
+            const group_axes a = axes();
             const i32x4 out = I::or_i(I::and_i(a.x.i0, a.x.i1), I::and_i(a.y.i0, a.y.i1));
             return I::sign_bits_i(out) == 0xF;
         };
-        const auto some_corner_out = [&](uintptr_t) VV_INLINE_LAMBDA {
+        const auto some_corner_out = [&]() VV_INLINE_LAMBDA {
+            const group_axes a = axes();
             return I::sign_bits_i(I::or_i(I::or_i(a.x.i0, a.x.i1), I::or_i(a.y.i0, a.y.i1))) != 0;
         };
         const auto masked = [&](uintptr_t g) VV_INLINE_LAMBDA {
-            c.dst.store(g, masked_group<L>(base, pitch, a));
+            c.dst.store(g, masked_group<L>(base, pitch, axes()));
             next();
         };
         const auto border = [&](uintptr_t g) VV_INLINE_LAMBDA {
             store_border_group(c.dst, g);
             next();
         };
+        // The inner stretch: 2 x 2 blocks inside the image need no further test.
+        const auto inner = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
+            return inside_groups(g, groups, [&]() VV_INLINE_LAMBDA { return !some_corner_out(); });
+        };
         walk_span(c.groups, span_walk::each_group(wholly_outside, border),
-                  span_walk::each_group(some_corner_out, masked),
-                  span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return !some_corner_out(g); }, inside),
+                  span_walk::each_group([&](uintptr_t) VV_INLINE_LAMBDA { return some_corner_out(); }, masked), inner,
                   span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return !wholly_outside(g); }, masked),
                   span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { c.fill_border(from, to); }));
     }
@@ -300,7 +388,7 @@ VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
         const int32_t mx = c.max_x, my = c.max_y;
         const bool offsets32 = mx >= 0 && my >= 0 && pitch < (uint64_t(1) << 32) &&
                                uint64_t(my) * pitch + uint64_t(mx) * 8u < (uint64_t(1) << 32);
-        if (!offsets32) return bilinear_general_walk(c, corner_gather<false>{base, pitch});
+        if (!offsets32) return bilinear_general_walk(c, corner_gather<false>{base, pitch, pitch});
     }
     bilinear_general_walk(c, corner_gather<true>{base, isa::splat_i(int32_t(uint32_t(pitch))), pitch});
 }

@@ -11,13 +11,16 @@
 //     pixels after a carried one, which is the last one loaded for the group before, two
 //     groups (nine pixels) per step; a transposed blend loads blocks of four pixels, one block
 //     the group's first corners, which moved down one lane with the next block's first pixel
-//     entering are its second corners (the last group of a run loads that one pixel alone, so
-//     nothing past the run's last corner is read);
+//     entering are its second corners, two groups per step (the last group of a run loads that
+//     one pixel alone, so nothing past the run's last corner is read);
 //   step 2 (-2) and any other: per sample its pixel (copy) or its pixel pair as one 16-byte unit
 //     (blend); at step 2 those are the group's eight consecutive pixels.
 // Values of a group as the layout stores them: plain, samples 0-1 and 2-3 as two eight-lane
 // pairs, so that the AVX tier blends two samples at a time in 256-bit registers; transposed, the
-// R, G, B and A vectors.
+// R, G, B and A vectors. A plain x blend hands over its four (R, G) pairs unwidened: pass 1
+// widens them once, and pass 2 blends the bottom row in on the pairs taken back out of the
+// stored samples where that is the cheaper form (blends_rg_pairs), so B and A are never
+// blended, only rewritten as the 0.0 and 1.0 they are.
 //
 // Alpha of the transposed groups, one rule for both passes and every pattern: a copy carries the
 // widened pixels' 1.0, an x blend carries constant_block_a's `ones` (which holds 1.0).
@@ -32,17 +35,6 @@ namespace velvane::VELVANE_TIER_NS {
 struct sample_pairs {
     f32x8 s01, s23;
 };
-
-template <pixel_layout L>
-struct row_values_of {
-    using type = four_samples;
-};
-template <>
-struct row_values_of<pixel_layout::plain> {
-    using type = sample_pairs;
-};
-template <pixel_layout L>
-using row_values = typename row_values_of<L>::type;
 
 VV_INLINE void store_values(const span_destination<pixel_layout::plain>& dst, uintptr_t g, const sample_pairs& v) {
     isa::store_pair(dst.group(g), v.s01);
@@ -93,6 +85,65 @@ VV_INLINE sample_pairs widen_reversed(f32x8 rg) {
     return {isa::pair_highs(s20, s31), isa::pair_lows(s20, s31)};
 }
 
+// A plain group's x-blended (R, G) pairs before widening, in the sample order of its pattern:
+// (0, 2 | 1, 3), (0, 1 | 2, 3) or (3, 2 | 1, 0).
+enum class rg_order { interleaved, in_order, reversed };
+template <rg_order O>
+struct rg_pairs {
+    f32x8 rg;
+};
+template <rg_order O>
+VV_INLINE sample_pairs widen(const rg_pairs<O>& v) {
+    if constexpr (O == rg_order::interleaved) return widen_interleaved(v.rg);
+    else if constexpr (O == rg_order::in_order) return widen_in_order(v.rg);
+    else return widen_reversed(v.rg);
+}
+// Values already widened, as they come.
+VV_INLINE const sample_pairs& widen(const sample_pairs& v) { return v; }
+VV_INLINE const four_samples& widen(const four_samples& v) { return v; }
+// The (R, G) pairs of stored samples in order O: the inverse of widen.
+template <rg_order O>
+VV_INLINE f32x8 rg_of(const sample_pairs& v) {
+    using I = isa;
+    if constexpr (O == rg_order::interleaved) return I::low_halves(v.s01, v.s23);
+    else if constexpr (O == rg_order::in_order) return I::low_halves(I::pair_lows(v.s01, v.s23), I::pair_highs(v.s01, v.s23));
+    else return I::low_halves(I::pair_highs(v.s23, v.s01), I::pair_lows(v.s23, v.s01));
+}
+// Whether a bottom row is blended in on the (R, G) pairs, then widened once, rather than on the
+// widened samples: always with two four-lane halves, and with one eight-lane register where
+// taking the pairs out of the samples needs no lane-crossing move.
+template <rg_order O>
+inline constexpr bool blends_rg_pairs = O == rg_order::interleaved || !isa::pair_is_one_register;
+
+template <rg_order O>
+VV_INLINE void store_values(const span_destination<pixel_layout::plain>& dst, uintptr_t g, const rg_pairs<O>& v) {
+    store_values(dst, g, widen(v));
+}
+
+// A bottom row blended into values pass 1 formed from pixels. Those values and every bottom
+// value share B (0.0) and A (the same 1.0), which the blend keeps as they are; the transposed
+// layout therefore leaves its B and A arrays as pass 1 stored them and blends R and G alone.
+VV_INLINE void blend_in_row(const span_destination<pixel_layout::plain>& dst, uintptr_t g, const sample_pairs& w,
+                            f32x4 ty) {
+    store_values(dst, g, blend_rows(load_values(dst, g), w, ty));
+}
+template <rg_order O>
+VV_INLINE void blend_in_row(const span_destination<pixel_layout::plain>& dst, uintptr_t g, const rg_pairs<O>& w,
+                            f32x4 ty) {
+    const sample_pairs v = load_values(dst, g);
+    if constexpr (blends_rg_pairs<O>) {
+        store_values(dst, g, widen(rg_pairs<O>{lerp(rg_of<O>(v), w.rg, isa::pair(ty, ty))}));
+    } else {
+        store_values(dst, g, blend_rows(v, widen(w), ty));
+    }
+}
+VV_INLINE void blend_in_row(const span_destination<pixel_layout::transposed>& dst, uintptr_t g,
+                            const four_samples& w, f32x4 ty) {
+    float* r = dst.channel[0] + 4 * g;
+    float* gr = dst.channel[1] + 4 * g;
+    isa::store(r, lerp(isa::load(r), w.v[0], ty));
+    isa::store(gr, lerp(isa::load(gr), w.v[1], ty));
+}
 // The channels of four consecutive pixels at p, the last pixel in lane 0.
 VV_INLINE channels reversed_run_channels(const uint8_t* p) {
     const f32x4 a = isa::loadu(p), b = isa::loadu(p + 16);
@@ -145,6 +196,39 @@ struct unit_step_pattern {
                     put(g, from_channels<L>(Dir > 0 ? run_channels(p) : reversed_run_channels(p), I::splat(1.0f)));
                 }
             }
+        } else if constexpr (L == pixel_layout::plain && I::pair_is_one_register) {
+            // Two groups (nine pixels) per step: eight loaded, the ninth carried in from the
+            // step before. Each 16-byte pixel pair is loaded into both halves; blends and
+            // in-half picks then give the corners in the order (0, 2 | 1, 3) with no lane move,
+            // which also widens with none. Rightward the carried pixel c, the first left corner,
+            // is the upper 8 bytes of the lower half of `carried`; leftward it is c + 1, the
+            // first right corner, in the lower 8 bytes.
+            const f32x8 tx = I::pair(w.tx, w.tx);
+            f32x8 carried = I::broadcast8_pair(Dir > 0 ? c : c + 8);
+            // near, far: the group's two pixel pairs nearer and farther from c, each in both halves.
+            auto group = [&](f32x8 near, f32x8 far) VV_INLINE_LAMBDA {
+                f32x8 left, right;
+                if constexpr (Dir > 0) {
+                    // near = (c+1, c+2), far = (c+3, c+4).
+                    left = I::pick_halves<1, 1, 0, 0>(I::pair_low_high(carried, near), I::pair_low_high(near, far));
+                    right = I::pick_halves<0, 0, 1, 1>(near, far);
+                } else {
+                    // near = (c-1, c), far = (c-3, c-2).
+                    left = I::pick_halves<1, 1, 0, 0>(near, far);
+                    right = I::pick_halves<0, 0, 1, 1>(I::pair_low_high(carried, near), I::pair_low_high(near, far));
+                }
+                carried = far;
+                return rg_pairs<rg_order::interleaved>{lerp(left, right, tx)};
+            };
+            const uint8_t* p = Dir > 0 ? c + 8 : c - 8;
+            constexpr intptr_t piece = 16 * Dir;
+            for (; to - g >= 2; g += 2, p += 2 * group_bytes) {
+                const f32x8 a = I::broadcast_pair(p), b = I::broadcast_pair(p + piece);
+                const f32x8 e = I::broadcast_pair(p + 2 * piece), f = I::broadcast_pair(p + 3 * piece);
+                put(g, group(a, b));
+                put(g + 1, group(e, f));
+            }
+            if (g < to) put(g, group(I::broadcast_pair(p), I::broadcast_pair(p + piece)));
         } else if constexpr (L == pixel_layout::plain) {
             // Two groups (nine pixels) per step: eight loaded, the ninth carried in from the
             // step before. Rightward the carried pixel c is the first left corner and sits in
@@ -158,12 +242,12 @@ struct unit_step_pattern {
                     // run = pixels c + 1 .. c + 4, the right corners; left = c .. c + 3.
                     const f32x8 left = I::straddle(I::pair_high_low(carried, run), run);
                     carried = run;
-                    return widen_in_order(lerp(left, run, tx));
+                    return rg_pairs<rg_order::in_order>{lerp(left, run, tx)};
                 } else {
                     // run = pixels c - 3 .. c, the left corners of samples 3 .. 0; right = one on.
                     const f32x8 right = I::straddle(run, I::pair_high_low(run, carried));
                     carried = run;
-                    return widen_reversed(lerp(run, right, tx));
+                    return rg_pairs<rg_order::reversed>{lerp(run, right, tx)};
                 }
             };
             const uint8_t* p = Dir > 0 ? c + 8 : c - 24;
@@ -185,11 +269,24 @@ struct unit_step_pattern {
                 const channels blend = Dir > 0 ? lerp(pending, shifted, w.tx) : lerp(shifted, pending, w.tx);
                 return from_channels<L>(blend, w.blend_alpha);
             };
-            for (; to - g >= 2; ++g) {
-                p += group_bytes;
-                const channels next = Dir > 0 ? run_channels(p) : reversed_run_channels(p);
+            auto block = [&](const uint8_t* at) VV_INLINE_LAMBDA {
+                return Dir > 0 ? run_channels(at) : reversed_run_channels(at);
+            };
+            // Two groups per step while the block after them exists: the pending group and the
+            // next, whose block then becomes the pending one.
+            for (; to - g >= 3; g += 2, p += 2 * group_bytes) {
+                const channels next = block(p + group_bytes), after = block(p + 2 * group_bytes);
                 put(g, group(next));
                 pending = next;
+                put(g + 1, group(after));
+                pending = after;
+            }
+            if (to - g >= 2) {
+                p += group_bytes;
+                const channels next = block(p);
+                put(g, group(next));
+                pending = next;
+                ++g;
             }
             if (g < to) put(g, group(one_pixel_channels(Dir > 0 ? p + 32 : p - 8)));
         }
@@ -219,9 +316,19 @@ struct pixel_step_pattern {
                 // (0, 2 | 1, 3) in the lower halves, second corners in the upper halves.
                 const f32x8 a = Stride == 16 ? I::loadu_pair(p) : I::pair(I::loadu(p), I::loadu(p1));
                 const f32x8 b = Stride == 16 ? I::loadu_pair(p2) : I::pair(I::loadu(p2), I::loadu(p3));
-                put(g, widen_interleaved(lerp(I::low_halves(a, b), I::high_halves(a, b), tx)));
+                put(g, rg_pairs<rg_order::interleaved>{lerp(I::low_halves(a, b), I::high_halves(a, b), tx)});
             } else if constexpr (!Blend) {
                 put(g, from_channels<L>(pixel_channels(p, p1, p2, p3), I::splat(1.0f)));
+            } else if constexpr (Stride != 0 && I::pair_is_one_register) {
+                // The eight consecutive pixels as two 32-byte runs, samples (0 | 1) and (2 | 3)
+                // (leftward (1 | 0) and (3 | 2)). In-half picks give each half first R, first G
+                // of two samples and second R, second G of the same two, blended at once; the
+                // halves then interleave into the R and G vectors.
+                const f32x8 a = I::loadu_pair(Stride > 0 ? p : p1), b = I::loadu_pair(Stride > 0 ? p2 : p3);
+                const f32x8 r = I::even_lanes(a, b), gr = I::odd_lanes(a, b);
+                const f32x8 x = lerp(I::even_lanes(r, gr), I::odd_lanes(r, gr), tx);
+                const f32x4 s02 = Stride > 0 ? x.lo() : x.hi(), s13 = Stride > 0 ? x.hi() : x.lo();
+                put(g, from_channels<L>(channels{I::interleave_lo(s02, s13), I::interleave_hi(s02, s13)}, w.blend_alpha));
             } else {
                 // Rows become first R, first G, second R, second G.
                 f32x4 a = I::loadu(p), b = I::loadu(p1), e = I::loadu(p2), f = I::loadu(p3);
@@ -254,15 +361,19 @@ VV_INLINE void row_passes(const span_destination<L>& destination, uintptr_t from
         for (uintptr_t g = from; g < to; ++g) store_border_group(dst, g);
     } else {
         pattern.walk(rows.top, from, to,
-                     [&](uintptr_t g, const row_values<L>& v) VV_INLINE_LAMBDA { store_values(dst, g, v); });
+                     [&](uintptr_t g, const auto& v) VV_INLINE_LAMBDA { store_values(dst, g, v); });
     }
     if (!rows.two_rows) return;
     const f32x4 ty = rows.ty;
     if (rows.bottom_outside) {
         for (uintptr_t g = from; g < to; ++g) store_values(dst, g, towards_border(load_values(dst, g), ty));
+    } else if (!rows.top_outside) {
+        pattern.walk(rows.top + rows.pitch, from, to, [&](uintptr_t g, const auto& w) VV_INLINE_LAMBDA {
+            blend_in_row(dst, g, w, ty);
+        });
     } else {
-        pattern.walk(rows.top + rows.pitch, from, to, [&](uintptr_t g, const row_values<L>& w) VV_INLINE_LAMBDA {
-            store_values(dst, g, blend_rows(load_values(dst, g), w, ty));
+        pattern.walk(rows.top + rows.pitch, from, to, [&](uintptr_t g, const auto& w) VV_INLINE_LAMBDA {
+            store_values(dst, g, blend_rows(load_values(dst, g), widen(w), ty));
         });
     }
 }

@@ -127,6 +127,12 @@ VV_INLINE four_samples nearest_gather(const image_descriptor* d, i32x4 ix, i32x4
     }
 }
 
+// pixel_offset of a pixel in the image: its indices are not negative, so they widen by zero
+// extension, which a lane extract gives for free; the row times the full row_pitch, as ever.
+VV_INLINE uintptr_t inside_pixel_offset(const image_descriptor* d, int32_t x, int32_t y) {
+    return uintptr_t(uint32_t(x)) * 8u + uintptr_t(uint32_t(y)) * row_pitch(d);
+}
+
 template <class S, pixel_layout L>
 VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y) {
     const f32x4 extent = load_extent(d);
@@ -150,10 +156,12 @@ VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y)
     }
 
     // Every index here lies in the image (nearest_index pins what could not), so a run of four
-    // lanes at consecutive columns reads only pixels of that row.
-    if (all_lanes(I::eq_i(iy, I::broadcast_i<0>(iy)))) {
-        if (all_lanes(I::eq_i(I::sub_i(ix, I::lane_numbers()), I::broadcast_i<0>(ix))))
-            return four_sample_run<L>(base + pixel_offset(d, I::lane<0>(ix), I::lane<0>(iy)), run_alpha<L>(d));
+    // lanes at consecutive columns reads only pixels of that row. The run is laid out as the
+    // straight path: a taken branch costs the front end a fetch cycle, which on a call this
+    // short is felt.
+    if (__builtin_expect(all_lanes(I::eq_i(iy, I::broadcast_i<0>(iy))), 1)) {
+        if (__builtin_expect(all_lanes(I::eq_i(I::sub_i(ix, I::lane_numbers()), I::broadcast_i<0>(ix))), 1))
+            return four_sample_run<L>(base + inside_pixel_offset(d, I::lane<0>(ix), I::lane<0>(iy)), run_alpha<L>(d));
         return nearest_gather<L, true>(d, ix, iy);
     }
     return nearest_gather<L, false>(d, ix, iy);
