@@ -86,6 +86,9 @@ struct read4_registers {
 VV_INLINE read4_registers read4_pack(const four_samples& r) { return {r.v[0], r.v[1], r.v[2], r.v[3]}; }
 #endif
 
+// A kernel that hands back the registers itself (read4_entry_exit) has nothing left to pack.
+VV_INLINE read4_registers read4_pack(const read4_registers& r) { return r; }
+
 // The body of the four-sample entries of Kernel: the kernel inlined into a function of the
 // register-returning convention, one per coordinate count. Internal linkage: vectorcall
 // decorates names ("name@@36"), which the linker would take for symbol versions in a global
@@ -99,6 +102,47 @@ template <auto& Kernel>
 VV_READ4_BODY_ATTRS read4_registers read4_body_3(const image_descriptor* d, f32x4 c0, f32x4 c1, f32x4 c2) {
     return read4_pack(Kernel(d, c0, c1, c2));
 }
+
+// The exit of a kernel inlined into a body (wide/read4_exit.hpp). x86-64: each path the kernel
+// leaves by is a body of its own, entered by a jump (a sibling call: the same convention, every
+// argument in a register), which returns to the host; so the registers a gather needs are saved
+// on its path only. Every other path of the body ends in a jump as well, to a function that
+// returns the results as they are (the AVX tier's pairing tail is one already): with a plain
+// return on one path, the paths' results would meet in one return block and the jumps would
+// become calls. 32-bit build: Clang 14 makes these jumps calls under vectorcall, so the paths
+// stay in the body and the results are returned in place.
+#if defined(__x86_64__)
+#if defined(VELVANE_TIER_AVX10)
+VV_INLINE read4_registers read4_leave(const four_samples& r) { return read4_pack(r); }
+#else
+__attribute__((VV_READ4_CONVENTION, noinline)) static read4_registers read4_results(__m128 v0, __m128 v1, __m128 v2,
+                                                                                    __m128 v3) {
+    return {v0, v1, v2, v3};
+}
+VV_INLINE read4_registers read4_leave(const four_samples& r) { return read4_results(r.v[0], r.v[1], r.v[2], r.v[3]); }
+#endif
+template <auto& Path, class... A>
+VV_READ4_BODY_ATTRS read4_registers read4_path_body(A... a) {
+    return read4_leave(Path(a...));
+}
+struct read4_entry_exit {
+    using result = read4_registers;
+    static VV_INLINE result of(const four_samples& r) { return read4_leave(r); }
+    template <auto& Path, class... A>
+    static VV_INLINE result leave(A... a) {
+        return read4_path_body<Path>(a...);
+    }
+};
+#else
+struct read4_entry_exit {
+    using result = read4_registers;
+    static VV_INLINE result of(const four_samples& r) { return read4_pack(r); }
+    template <auto& Path, class... A>
+    static VV_INLINE result leave(A... a) {
+        return read4_pack(Path(a...));
+    }
+};
+#endif
 #undef VV_READ4_BODY_ATTRS
 
 // The 32-bit entry's stack on arrival: the return address, then the descriptor's slot.

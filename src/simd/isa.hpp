@@ -122,6 +122,18 @@ struct isa {
 #else
     static VV_INLINE bool all_odd_i(i32x4 v) { return _mm_testc_si128(v, splat_i(1)) != 0; }
 #endif
+    // Whether a equals b and c equals d in every lane: where the tier has the test, one test of
+    // the OR of both differences; SSE3 compares, ANDs and takes the mask.
+#if defined(VELVANE_TIER_SSE3)
+    static VV_INLINE bool all_equal_i(i32x4 a, i32x4 b, i32x4 c, i32x4 d) {
+        return _mm_movemask_ps(as_f(_mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_cmpeq_epi32(c, d)))) == 0xF;
+    }
+#else
+    static VV_INLINE bool all_equal_i(i32x4 a, i32x4 b, i32x4 c, i32x4 d) {
+        const i32x4 differ = _mm_or_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d));
+        return _mm_testz_si128(differ, differ) != 0;
+    }
+#endif
     // Sign bits of the four lanes, lane i in bit i.
     static VV_INLINE int sign_bits(f32x4 v) { return _mm_movemask_ps(v); }
     static VV_INLINE int sign_bits_i(i32x4 v) { return _mm_movemask_ps(as_f(v)); }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "access/filter_axis.hpp"
+#include "wide/read4_exit.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
@@ -29,6 +30,10 @@ using I = isa;
 template <int K>
 struct lane_k {
     static constexpr int value = K;
+};
+template <auto& Path>
+struct path_k {
+    static constexpr auto& value = Path;
 };
 
 // Alpha of a run path: the transposed layout copies constant_block_a's `ones`.
@@ -194,7 +199,7 @@ struct sample_lanes<First, 2> {
 
 // Under clamp, with some corner outside: each lane's corners as whole samples, a corner with a
 // negative index being the border colour, not read.
-template <class S, pixel_layout L>
+template <pixel_layout L>
 VV_INLINE four_samples border_gather(const image_descriptor* d, const axis_corners& ax, const axis_corners& ay,
                                      bool skip_x, bool skip_y) {
     const uint8_t* base = pixel_pointer(d, 0);
@@ -241,23 +246,50 @@ VV_INLINE four_samples gather(const image_descriptor* d, const axis_corners& ax,
     else return form::samples(lerp(top, row(ay.i1), form::weights(ay.t)), I::one_formed());
 }
 
+// The two gathers as paths an entry may leave by (read4_exit.hpp): each axis's weight and
+// corners come as the vectors they are held in, the border gather's skips as bits (x 1, y 2).
+template <pixel_layout L, bool SharedRows, bool SkipX, bool SkipY>
+VV_INLINE four_samples gather_path(const image_descriptor* d, f32x4 tx, i32x4 x0, i32x4 x1, f32x4 ty, i32x4 y0,
+                                   i32x4 y1) {
+    return gather<L, SharedRows, SkipX, SkipY>(d, {tx, x0, x1, 0}, {ty, y0, y1, 0});
+}
+template <pixel_layout L>
+VV_INLINE four_samples border_gather_path(const image_descriptor* d, f32x4 tx, i32x4 x0, i32x4 x1, f32x4 ty,
+                                          i32x4 y0, i32x4 y1, int skips) {
+    return border_gather<L>(d, {tx, x0, x1, 0}, {ty, y0, y1, 0}, skips & 1, skips & 2);
+}
+
 // The gather with the collapsed axes known at compile time: each of the four variants is
 // straight-line code, so the 32-bit build's eight registers spill a value only where it is
 // read back into arithmetic, never on the way to a result (a spill placed before a shared
 // branch would be reloaded by the branch that returns the value as it is).
-template <pixel_layout L, bool SharedRows>
-VV_INLINE four_samples gather(const image_descriptor* d, const axis_corners& ax, const axis_corners& ay, bool skip_x,
-                              bool skip_y) {
+template <pixel_layout L, bool SharedRows, class Exit>
+VV_INLINE typename Exit::result gather(const image_descriptor* d, const axis_corners& ax, const axis_corners& ay,
+                                       bool skip_x, bool skip_y) {
+    const auto leave = [&](auto path) VV_INLINE_LAMBDA {
+        return Exit::template leave<decltype(path)::value>(d, ax.t, ax.i0, ax.i1, ay.t, ay.i0, ay.i1);
+    };
     if (skip_x) {
-        if (skip_y) return gather<L, SharedRows, true, true>(d, ax, ay);
-        return gather<L, SharedRows, true, false>(d, ax, ay);
+        if (skip_y) return leave(path_k<gather_path<L, SharedRows, true, true>>{});
+        return leave(path_k<gather_path<L, SharedRows, true, false>>{});
     }
-    if (skip_y) return gather<L, SharedRows, false, true>(d, ax, ay);
-    return gather<L, SharedRows, false, false>(d, ax, ay);
+    if (skip_y) return leave(path_k<gather_path<L, SharedRows, false, true>>{});
+    return leave(path_k<gather_path<L, SharedRows, false, false>>{});
 }
 
-template <class S, pixel_layout L>
-VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y) {
+// From a run's top row to its bottom row (read only when y is blended). Under clamp and
+// clamp_edge the bottom row is then always the next one. Under clamp_none and mirrored repeat
+// the guard may have joined the two rows (outside the caller's obligations), so one row or none.
+// Repeat also wraps from the last row to row 0, a product as the row's own offset is.
+template <address A>
+VV_INLINE uintptr_t bottom_row_step(const image_descriptor* d, int32_t top, int32_t bottom) {
+    if constexpr (A == address::clamp || A == address::edge) return (void)top, (void)bottom, row_pitch(d);
+    else if constexpr (A == address::repeat) return pixel_offset(d, 0, bottom) - pixel_offset(d, 0, top);
+    else return bottom != top ? row_pitch(d) : 0;
+}
+
+template <class S, pixel_layout L, class Exit>
+VV_INLINE typename Exit::result read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y) {
     const f32x4 extent = reads_extent<S> ? load_extent(d) : I::zero();
     // Read by every member: the guard and the run extent check need it (the host fills it for
     // every image).
@@ -268,24 +300,25 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
 
     if constexpr (S::mode == address::clamp) {
         if (__builtin_expect(I::sign_bits_i(I::or_i(I::or_i(ax.i0, ax.i1), I::or_i(ay.i0, ay.i1))) != 0, 0))
-            return border_gather<S, L>(d, ax, ay, skip_x, skip_y);
+            return Exit::template leave<border_gather_path<L>>(d, ax.t, ax.i0, ax.i1, ay.t, ay.i0, ay.i1,
+                                                               int(skip_x) | int(skip_y) << 1);
     }
 
     const i32x4 x0 = I::broadcast_i<0>(ax.i0), x1 = I::broadcast_i<0>(ax.i1);
-    const bool same_rows = all_lanes(I::and_i(I::eq_i(ay.i0, I::broadcast_i<0>(ay.i0)),
-                                              I::eq_i(ay.i1, I::broadcast_i<0>(ay.i1))));
+    const bool same_rows = I::all_equal_i(ay.i0, I::broadcast_i<0>(ay.i0), ay.i1, I::broadcast_i<0>(ay.i1));
     if (same_rows) {
         using form = blend_form<L>;
         const i32x4 lane_index = I::as_i(constant_a(d, constant_a_lane_index));
         const i32x4 c0 = I::sub_i(ax.i0, lane_index), c1 = I::sub_i(ax.i1, lane_index);
         const int32_t first = I::lane<0>(ax.i0), last = I::lane<0>(m);
         const uint8_t* base = pixel_pointer(d, 0);
-        const uint8_t* top_row = base + pixel_offset(d, first, I::lane<0>(ay.i0));
-        const uint8_t* bottom_row = base + pixel_offset(d, first, I::lane<0>(ay.i1));
+        const int32_t top = I::lane<0>(ay.i0), bottom = I::lane<0>(ay.i1);
+        const uint8_t* top_row = base + pixel_offset(d, first, top);
+        const uint8_t* bottom_row = top_row + bottom_row_step<S::mode>(d, top, bottom);
         // A run is read from lane 0's left corner on; its pixels must end inside the row (they
         // do for every input within the caller's obligations; this keeps any other input, and a
         // host lane_index other than (0, 1, 2, 3), inside the image).
-        if (all_lanes(I::and_i(I::eq_i(c0, x0), I::eq_i(c1, x1)))) {
+        if (I::all_equal_i(c0, x0, c1, x1)) {
             if (first <= last - (skip_x ? 3 : 4)) {
                 const auto row = [&](const uint8_t* p) VV_INLINE_LAMBDA {
                     // Lane i blends pixels i and i + 1: the run shifted by one pixel.
@@ -295,11 +328,11 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
                     return lerp(left, form::of_pixels(c.right01, c.right23), form::weights(ax.t));
                 };
                 const f32x8 top = row(top_row);
-                return form::samples(skip_y ? top : lerp(top, row(bottom_row), form::weights(ay.t)), run_alpha<L>(d));
+                return Exit::of(
+                    form::samples(skip_y ? top : lerp(top, row(bottom_row), form::weights(ay.t)), run_alpha<L>(d)));
             }
-        } else if (all_lanes(I::and_i(I::and_i(I::eq_i(I::sub_i(c0, lane_index), x0),
-                                                I::eq_i(I::sub_i(c1, lane_index), x1)),
-                                      I::eq_i(ax.i1, I::sub_i(ax.i0, I::splat_i(-1)))))) {
+        } else if (I::all_equal_i(I::sub_i(c0, lane_index), x0, I::sub_i(c1, lane_index), x1) &&
+                   all_lanes(I::eq_i(ax.i1, I::sub_i(ax.i0, I::splat_i(-1))))) {
             if (first <= last - 7) {
                 // Eight pixels: lane i's corners are pixels 2i and 2i + 1, the 16 bytes at 16i.
                 const auto row = [&](const uint8_t* p) VV_INLINE_LAMBDA {
@@ -308,21 +341,23 @@ VV_INLINE four_samples read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y
                                 form::weights(ax.t));
                 };
                 const f32x8 top = row(top_row);
-                return form::samples(skip_y ? top : lerp(top, row(bottom_row), form::weights(ay.t)), run_alpha<L>(d));
+                return Exit::of(
+                    form::samples(skip_y ? top : lerp(top, row(bottom_row), form::weights(ay.t)), run_alpha<L>(d)));
             }
         }
-        return gather<L, true>(d, ax, ay, skip_x, skip_y);
+        return gather<L, true, Exit>(d, ax, ay, skip_x, skip_y);
     }
-    return gather<L, false>(d, ax, ay, skip_x, skip_y);
+    return gather<L, false, Exit>(d, ax, ay, skip_x, skip_y);
 }
 
 }  // namespace read4_detail
 
 // The four samples at (x_i, y_i) under sampler S (bilinear or nearest, as its filter says), in
-// layout L.
-template <class S, pixel_layout L>
-VV_INLINE four_samples read4_2d(const image_descriptor* d, f32x4 x, f32x4 y) {
-    if constexpr (S::linear) return read4_detail::read_bilinear<S, L>(d, x, y);
+// layout L. A bilinear read hands them back through Exit (read4_exit.hpp), a nearest read
+// returns four_samples.
+template <class S, pixel_layout L, class Exit = inline_exit>
+VV_INLINE auto read4_2d(const image_descriptor* d, f32x4 x, f32x4 y) {
+    if constexpr (S::linear) return read4_detail::read_bilinear<S, L, Exit>(d, x, y);
     else return read4_detail::read_nearest<S, L>(d, x, y);
 }
 
