@@ -1,11 +1,12 @@
 #include "host/single_step.hpp"
 
 #include <signal.h>
-#include <ucontext.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "host/signal_context.hpp"
 
 #if defined(__x86_64__)
 #define STACK_POINTER "rsp"
@@ -16,7 +17,7 @@
 namespace vvtest {
 namespace {
 
-constexpr size_t trace_capacity = size_t(1) << 22;
+constexpr size_t trace_capacity = size_t(1) << 20;
 
 // What the SIGTRAP handler writes; nothing in it may allocate.
 struct trace_state {
@@ -28,12 +29,7 @@ struct trace_state {
 trace_state* active = nullptr;
 
 void on_trap(int, siginfo_t*, void* context) {
-    const ucontext_t* uc = static_cast<const ucontext_t*>(context);
-#if defined(__x86_64__)
-    const uintptr_t pc = uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
-#else
-    const uintptr_t pc = uintptr_t(uc->uc_mcontext.gregs[REG_EIP]);
-#endif
+    const uintptr_t pc = interrupted_pc(context);
     trace_state* t = active;
     if (!t || pc < t->begin || pc >= t->end) return;
     if (t->used == trace_capacity) t->overflowed = true;
