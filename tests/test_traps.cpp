@@ -4,13 +4,13 @@
 // entry address and reports through its exit status.
 
 #include "host/library.hpp"
+#include "host/signal_context.hpp"
 #include "reference/slot_names.hpp"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <map>
@@ -36,12 +36,7 @@ enum child_status : int {
 volatile uintptr_t expected_pc = 0;
 
 void on_illegal_instruction(int, siginfo_t* info, void* context) {
-    const auto* uc = static_cast<const ucontext_t*>(context);
-#if defined(__x86_64__)
-    const uintptr_t pc = uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
-#else
-    const uintptr_t pc = uintptr_t(uc->uc_mcontext.gregs[REG_EIP]);
-#endif
+    const uintptr_t pc = vvtest::interrupted_pc(context);
     if (pc != expected_pc) _exit(trapped_elsewhere);
     if (reinterpret_cast<uintptr_t>(info->si_addr) != expected_pc) _exit(wrong_fault_address);
     _exit(trapped_at_entry);
