@@ -277,21 +277,22 @@ VV_INLINE four_samples masked_group(const uint8_t* base, uintptr_t pitch, const 
 }
 
 // A choice fixed for the whole call, as a type, so that a loop is compiled once per outcome and
-// its groups do not test it again.
+// its groups do not test it again; or, where a copy per outcome is not worth its code, a plain
+// value tested where it is used.
 template <bool B>
 struct fixed {
-    static constexpr bool value = B;
+    VV_INLINE constexpr operator bool() const { return B; }
 };
 
-// f(fixed<a>, fixed<b>, fixed<c>) for the call's a, b and c: eight copies of f's loop, one picked.
+struct tested {
+    bool value;
+    VV_INLINE operator bool() const { return value; }
+};
+
+// f(fixed<a>, fixed<b>) for the call's a and b: four copies of f's loop, one picked.
 template <class F>
-VV_INLINE auto with_fixed(bool a, bool b, bool c, F f) {
-    const auto third = [&](auto fa, auto fb) VV_INLINE_LAMBDA {
-        return c ? f(fa, fb, fixed<true>{}) : f(fa, fb, fixed<false>{});
-    };
-    const auto second = [&](auto fa) VV_INLINE_LAMBDA {
-        return b ? third(fa, fixed<true>{}) : third(fa, fixed<false>{});
-    };
+VV_INLINE auto with_fixed(bool a, bool b, F f) {
+    const auto second = [&](auto fa) VV_INLINE_LAMBDA { return b ? f(fa, fixed<true>{}) : f(fa, fixed<false>{}); };
     return a ? second(fixed<true>{}) : second(fixed<false>{});
 }
 
@@ -484,15 +485,14 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     // Leading edge groups: some lane at either edge. Inner run: no lane at the far edge (the first
     // inner group has none at either).
     const auto near_an_edge = [&](uintptr_t) VV_INLINE_LAMBDA { return (left_edge() | right_edge()) != 0; };
-    // The inner run, compiled once per outcome of the three choices fixed for the call (the far
-    // edge is the left one, two rows, the row's column offsets fit 32 bits), so that its groups
-    // test only what changes from group to group.
-    const auto inner_run = [&](uintptr_t from, uintptr_t groups, auto leftward_c, auto two_rows_c,
-                               auto columns32_c) VV_INLINE_LAMBDA {
-        constexpr bool to_left = decltype(leftward_c)::value, rows2 = decltype(two_rows_c)::value,
-                       offsets32 = decltype(columns32_c)::value;
+    // The inner run, compiled once per outcome of the choices fixed for the call (the far edge
+    // is the left one, two rows) for rows whose column offsets fit 32 bits, so that its groups test
+    // only what changes from group to group. Longer rows (2^29 columns or more) take one copy that
+    // tests the choices per group.
+    const auto inner_run = [&](uintptr_t from, uintptr_t groups, auto to_left, auto rows2,
+                               auto offsets32) VV_INLINE_LAMBDA {
         // Groups whose four x weights are all 0 take their left pixels unblended on these runs.
-        constexpr bool unblended_ok = !to_left && (A == address::edge || (!transposed && rows2));
+        const bool unblended_ok = !to_left && (A == address::edge || (!transposed && rows2));
         const auto before_far_edge = [&](uintptr_t) VV_INLINE_LAMBDA {
             return (to_left ? left_edge() : right_edge()) == 0;
         };
@@ -504,11 +504,11 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
                 // Each lane's right pixel follows its left one: only the left columns move to the loads.
                 const lane_offsets o = unsigned_offsets(I::shl_i(p.i0, 3));
                 v = lerp(pairs_at(top, o), pairs_at(top + 8, o), tx);
-                if constexpr (rows2) v = lerp(v, lerp(pairs_at(bottom, o), pairs_at(bottom + 8, o), tx), ty);
+                if (rows2) v = lerp(v, lerp(pairs_at(bottom, o), pairs_at(bottom + 8, o), tx), ty);
             } else {
                 const lane_columns c0 = columns_of(p.i0), c1 = columns_of(p.i1);
                 v = row_blend(one_row(top), c0, c1, tx, blend);
-                if constexpr (rows2) v = lerp(v, row_blend(one_row(bottom), c0, c1, tx, blend), ty);
+                if (rows2) v = lerp(v, row_blend(one_row(bottom), c0, c1, tx, blend), ty);
             }
             c.dst.store(g, samples_of<L>(v));
             next();
@@ -516,8 +516,9 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
         return span_walk::each_group(before_far_edge, inner)(from, groups);
     };
     const auto inner_stretch = [&](uintptr_t from, uintptr_t groups) VV_INLINE_LAMBDA {
-        return with_fixed(leftward, two_rows, columns32, [&](auto... fixed_choices) VV_INLINE_LAMBDA {
-            return inner_run(from, groups, fixed_choices...);
+        if (!columns32) return inner_run(from, groups, tested{leftward}, tested{two_rows}, fixed<false>{});
+        return with_fixed(leftward, two_rows, [&](auto to_left, auto rows2) VV_INLINE_LAMBDA {
+            return inner_run(from, groups, to_left, rows2, fixed<true>{});
         });
     };
     // Trailing groups go to the four-sample read. The AVX tier's clamp-to-border span stores the
