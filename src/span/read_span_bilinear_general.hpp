@@ -431,8 +431,10 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     const uint8_t* bottom = top + row_pitch(d);
     const i32x4 max_x = I::splat_i(c.max_x);
     const lane_pairs ty = paired_weights(c.ty);
-    // Byte offsets of every column of the row fit 32 bits.
-    const bool columns32 = c.max_x >= 0 && uint64_t(c.max_x) * 8u < (uint64_t(1) << 32);
+    // Byte offsets of every column of the row fit 32 bits (in the 32-bit build every address does:
+    // both loads form the same one).
+    const bool columns32 =
+        sizeof(uintptr_t) == 4 || (c.max_x >= 0 && uint64_t(c.max_x) * 8u < (uint64_t(1) << 32));
 
     // The read's corner arithmetic; indices pinned into the row, which no inner lane needs.
     const auto corners_at = [&](f32x4 at) VV_INLINE_LAMBDA {
