@@ -38,7 +38,8 @@ constexpr unsigned general_corner_branches = 4;
 // has no lane at the far edge; every lane's two columns are neighbours (one test for the four
 // lanes, which picks one offset per lane over two). What is fixed for the call (the direction,
 // which edge is far; one row or two; whether the row's column offsets fit 32 bits) picks one
-// copy of the loop before it starts and is not tested again per group.
+// copy of the loop before it starts and is not tested again per group (rows of 2^29 columns or
+// more, not traced here, share one copy that tests them).
 constexpr unsigned fractional_row_branches = 3;
 
 struct loop_case {

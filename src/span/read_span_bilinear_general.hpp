@@ -431,8 +431,8 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     const uint8_t* bottom = top + row_pitch(d);
     const i32x4 max_x = I::splat_i(c.max_x);
     const lane_pairs ty = paired_weights(c.ty);
-    // Byte offsets of every column of the row fit 32 bits (in the 32-bit build every address does:
-    // both loads form the same one).
+    // Byte offsets of every column of the row fit 32 bits. The 32-bit build's address arithmetic
+    // wraps at 32 bits anyway, so there both ways of loading a column form the same address.
     const bool columns32 =
         sizeof(uintptr_t) == 4 || (c.max_x >= 0 && uint64_t(c.max_x) * 8u < (uint64_t(1) << 32));
 
