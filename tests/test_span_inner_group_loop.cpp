@@ -34,13 +34,13 @@ constexpr unsigned general_branches = 2;
 // is a block group) on its way, then the count of groups twice more, before its corners and
 // after them.
 constexpr unsigned general_corner_branches = 4;
-// Fractional row span, 6. Three tests depend on the group: another group remains; the next
-// group has no lane at the far edge; every lane's two columns are neighbours (one test for the
-// four lanes, which picks one offset per lane over two). Three more are fixed for the call and
-// taken the same way in every group, where the compiler leaves them in the loop rather than
-// keep a copy of the loop per outcome: the direction (which edge is far), one or two rows, and
-// whether the row's column offsets fit 32 bits.
-constexpr unsigned fractional_row_branches = 6;
+// Fractional row span, 3, each depending on the group: another group remains; the next group
+// has no lane at the far edge; every lane's two columns are neighbours (one test for the four
+// lanes, which picks one offset per lane over two). What is fixed for the call (the direction,
+// which edge is far; one row or two; whether the row's column offsets fit 32 bits) picks one
+// copy of the loop before it starts and is not tested again per group (rows of 2^29 columns or
+// more, not traced here, share one copy that tests them).
+constexpr unsigned fractional_row_branches = 3;
 
 struct loop_case {
     const char* name;

@@ -276,6 +276,26 @@ VV_INLINE four_samples masked_group(const uint8_t* base, uintptr_t pitch, const 
                            masked_sample<2>(base, pitch, a), masked_sample<3>(base, pitch, a));
 }
 
+// A choice fixed for the whole call, as a type, so that a loop is compiled once per outcome and
+// its groups do not test it again; or, where a copy per outcome is not worth its code, a plain
+// value tested where it is used.
+template <bool B>
+struct fixed {
+    VV_INLINE constexpr operator bool() const { return B; }
+};
+
+struct tested {
+    bool value;
+    VV_INLINE operator bool() const { return value; }
+};
+
+// f(fixed<a>, fixed<b>) for the call's a and b: four copies of f's loop, one picked.
+template <class F>
+VV_INLINE auto with_fixed(bool a, bool b, F f) {
+    const auto second = [&](auto fa) VV_INLINE_LAMBDA { return b ? f(fa, fixed<true>{}) : f(fa, fixed<false>{}); };
+    return a ? second(fixed<true>{}) : second(fixed<false>{});
+}
+
 }  // namespace bilinear_general
 
 template <address A, pixel_layout L, class Gather>
@@ -409,12 +429,12 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     const bool two_rows = c.ey != 0;
     const uint8_t* top = pixel_pointer(d, pixel_offset(d, 0, c.i0y));
     const uint8_t* bottom = top + row_pitch(d);
-    // Groups whose four x weights are all 0 take their left pixels unblended on these runs.
-    const bool unblended_ok = !leftward && (A == address::edge || (!transposed && two_rows));
     const i32x4 max_x = I::splat_i(c.max_x);
     const lane_pairs ty = paired_weights(c.ty);
-    // Byte offsets of every column of the row fit 32 bits.
-    const bool columns32 = c.max_x >= 0 && uint64_t(c.max_x) * 8u < (uint64_t(1) << 32);
+    // Byte offsets of every column of the row fit 32 bits. The 32-bit build's address arithmetic
+    // wraps at 32 bits anyway, so there both ways of loading a column form the same address.
+    const bool columns32 =
+        sizeof(uintptr_t) == 4 || (c.max_x >= 0 && uint64_t(c.max_x) * 8u < (uint64_t(1) << 32));
 
     // The read's corner arithmetic; indices pinned into the row, which no inner lane needs.
     const auto corners_at = [&](f32x4 at) VV_INLINE_LAMBDA {
@@ -459,24 +479,6 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
         k = I::add(k, step4);
         x_ahead = span_positions(ox, sx, k);
     };
-    const auto inner = [&](uintptr_t g) VV_INLINE_LAMBDA {
-        const bool blend = !(unblended_ok && I::sign_bits(I::eq(p.t, I::zero())) == 0xF);
-        const lane_pairs tx = paired_weights(p.t);
-        lane_pairs v;
-        if (columns32 && neighbours(p.i0, p.i1)) {
-            // Each lane's right pixel follows its left one: only the left columns move to the loads.
-            const lane_offsets o = unsigned_offsets(I::shl_i(p.i0, 3));
-            v = lerp(pairs_at(top, o), pairs_at(top + 8, o), tx);
-            if (two_rows) v = lerp(v, lerp(pairs_at(bottom, o), pairs_at(bottom + 8, o), tx), ty);
-        } else {
-            const lane_columns c0 = columns_of(p.i0), c1 = columns_of(p.i1);
-            v = row_blend(one_row(top), c0, c1, tx, blend);
-            if (two_rows) v = lerp(v, row_blend(one_row(bottom), c0, c1, tx, blend), ty);
-        }
-        c.dst.store(g, samples_of<L>(v));
-        next();
-    };
-
     // Leading border (clamp to border): every lane wholly beyond the entry edge.
     const auto leading_border = [&](uintptr_t) VV_INLINE_LAMBDA {
         if constexpr (A == address::clamp) return leftward ? beyond_right() : beyond_left();
@@ -485,8 +487,41 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     // Leading edge groups: some lane at either edge. Inner run: no lane at the far edge (the first
     // inner group has none at either).
     const auto near_an_edge = [&](uintptr_t) VV_INLINE_LAMBDA { return (left_edge() | right_edge()) != 0; };
-    const auto before_far_edge = [&](uintptr_t) VV_INLINE_LAMBDA {
-        return (leftward ? left_edge() : right_edge()) == 0;
+    // The inner run, compiled once per outcome of the choices fixed for the call (the far edge
+    // is the left one, two rows) for rows whose column offsets fit 32 bits, so that its groups test
+    // only what changes from group to group. Longer rows (2^29 columns or more) take one copy that
+    // tests the choices per group.
+    const auto inner_run = [&](uintptr_t from, uintptr_t groups, auto to_left, auto rows2,
+                               auto offsets32) VV_INLINE_LAMBDA {
+        // Groups whose four x weights are all 0 take their left pixels unblended on these runs.
+        const bool unblended_ok = !to_left && (A == address::edge || (!transposed && rows2));
+        const auto before_far_edge = [&](uintptr_t) VV_INLINE_LAMBDA {
+            return (to_left ? left_edge() : right_edge()) == 0;
+        };
+        const auto inner = [&](uintptr_t g) VV_INLINE_LAMBDA {
+            const bool blend = !(unblended_ok && I::sign_bits(I::eq(p.t, I::zero())) == 0xF);
+            const lane_pairs tx = paired_weights(p.t);
+            lane_pairs v;
+            if (offsets32 && neighbours(p.i0, p.i1)) {
+                // Each lane's right pixel follows its left one: only the left columns move to the loads.
+                const lane_offsets o = unsigned_offsets(I::shl_i(p.i0, 3));
+                v = lerp(pairs_at(top, o), pairs_at(top + 8, o), tx);
+                if (rows2) v = lerp(v, lerp(pairs_at(bottom, o), pairs_at(bottom + 8, o), tx), ty);
+            } else {
+                const lane_columns c0 = columns_of(p.i0), c1 = columns_of(p.i1);
+                v = row_blend(one_row(top), c0, c1, tx, blend);
+                if (rows2) v = lerp(v, row_blend(one_row(bottom), c0, c1, tx, blend), ty);
+            }
+            c.dst.store(g, samples_of<L>(v));
+            next();
+        };
+        return span_walk::each_group(before_far_edge, inner)(from, groups);
+    };
+    const auto inner_stretch = [&](uintptr_t from, uintptr_t groups) VV_INLINE_LAMBDA {
+        if (!columns32) return inner_run(from, groups, tested{leftward}, tested{two_rows}, fixed<false>{});
+        return with_fixed(leftward, two_rows, [&](auto to_left, auto rows2) VV_INLINE_LAMBDA {
+            return inner_run(from, groups, to_left, rows2, fixed<true>{});
+        });
     };
     // Trailing groups go to the four-sample read. The AVX tier's clamp-to-border span stores the
     // groups from the first one wholly beyond the far edge as zeros instead (which the read gives
@@ -507,7 +542,7 @@ VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
     };
     walk_span(c.groups, span_walk::each_group(leading_border, border),
               span_walk::entered_if(after_border, span_walk::each_group(near_an_edge, edge)),
-              span_walk::each_group(before_far_edge, inner), span_walk::each_group(trailing_edge, edge),
+              inner_stretch, span_walk::each_group(trailing_edge, edge),
               span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { c.fill_border(from, to); }));
 }
 
