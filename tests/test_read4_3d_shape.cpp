@@ -145,4 +145,42 @@ TEST(Read4_3dShape, StraightCodeWithLanesTakenInRegisters) {
         for (const std::string& f : faults) ADD_FAILURE() << symbol << ": " << f;
 }
 
+// The AVX plain trilinear bodies outside clamp hold 16 row starts and 8 x indices: taken out of
+// their vectors all at once, they outnumber the free general registers and the body saved six
+// of the host's. Taken out pair by pair beside their loads, at most one is saved.
+#if defined(__x86_64__)
+TEST(Read4_3dShape, AvxPlainTrilinearBodiesSaveAtMostOneRegister) {
+    const vvtest::loaded_library& lib = ftest::library();
+    std::string error;
+    const std::vector<vvtest::function_code> listing = vvtest::disassemble(lib.path(), error);
+    ASSERT_TRUE(error.empty()) << error;
+    const vvtest::code_paths paths(listing);
+    int checked = 0;
+    for (unsigned mode : modes) {
+        if (!(mode & 16u) || (mode & 7u) == 1u) continue;  // nearest, or clamp to border
+        const std::string kernel = kernel_name(tier::avx10, vvtest::layout::plain, mode);
+        const vvtest::function_code* entry = paths.named(kernel);
+        ASSERT_NE(entry, nullptr) << kernel;
+        int saved = 0;
+        std::set<uint64_t> seen;
+        paths.walk(
+            entry->address,
+            [&](const vvtest::function_code& f, std::vector<uint64_t>& leaves_for) {
+                if (!seen.insert(f.address).second) return;
+                for (const line& c : lines_of(f)) {
+                    uint64_t target = 0;
+                    if (c.mnemonic == "push" || c.mnemonic == "pushq") ++saved;
+                    if ((c.mnemonic == "call" || c.mnemonic == "jmp") && direct_target(c, target) &&
+                        target != f.address && paths.at(target))
+                        leaves_for.push_back(target);
+                }
+            },
+            [](uint64_t) {});
+        EXPECT_LE(saved, 1) << kernel;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
+}
+#endif
+
 }  // namespace
