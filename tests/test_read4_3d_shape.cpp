@@ -102,12 +102,31 @@ std::vector<std::string> stack_lane_faults(const std::vector<line>& code) {
     return faults;
 }
 
+// The library's listing and its functions by address, read once for the tests of this file.
+const vvtest::code_paths& library_paths() {
+    static const std::vector<vvtest::function_code> listing = [] {
+        std::string error;
+        std::vector<vvtest::function_code> code = vvtest::disassemble(ftest::library().path(), error);
+        if (!error.empty()) ADD_FAILURE() << error;
+        return code;
+    }();
+    static const vvtest::code_paths paths(listing);
+    return paths;
+}
+
+// The functions f enters at their start by a direct call or jump, for code_paths::walk.
+void add_direct_targets(const vvtest::code_paths& paths, const vvtest::function_code& f,
+                        const std::vector<line>& code, std::vector<uint64_t>& leaves_for) {
+    for (const line& c : code) {
+        uint64_t target = 0;
+        if ((c.mnemonic == "call" || c.mnemonic == "jmp") && direct_target(c, target) && target != f.address &&
+            paths.at(target))
+            leaves_for.push_back(target);
+    }
+}
+
 TEST(Read4_3dShape, StraightCodeWithLanesTakenInRegisters) {
-    const vvtest::loaded_library& lib = ftest::library();
-    std::string error;
-    const std::vector<vvtest::function_code> listing = vvtest::disassemble(lib.path(), error);
-    ASSERT_TRUE(error.empty()) << error;
-    const vvtest::code_paths paths(listing);
+    const vvtest::code_paths& paths = library_paths();
     std::map<std::string, std::vector<std::string>> checked;  // function -> its faults
     for (tier t : vvtest::all_tiers)
         for (vvtest::layout l : vvtest::all_layouts)
@@ -131,12 +150,7 @@ TEST(Read4_3dShape, StraightCodeWithLanesTakenInRegisters) {
                         }
                         if (has_loop(code)) faults.push_back("a loop");
                         for (const std::string& fault : stack_lane_faults(code)) faults.push_back(fault);
-                        for (const line& c : code) {
-                            uint64_t target = 0;
-                            if ((c.mnemonic == "call" || c.mnemonic == "jmp") && direct_target(c, target) &&
-                                target != f.address && paths.at(target))
-                                leaves_for.push_back(target);
-                        }
+                        add_direct_targets(paths, f, code, leaves_for);
                     },
                     [](uint64_t) {});
             }
@@ -144,5 +158,35 @@ TEST(Read4_3dShape, StraightCodeWithLanesTakenInRegisters) {
     for (const auto& [symbol, faults] : checked)
         for (const std::string& f : faults) ADD_FAILURE() << symbol << ": " << f;
 }
+
+// The AVX plain trilinear bodies outside clamp hold 16 row starts and 8 x indices: taken out of
+// their vectors all at once, they outnumber the free general registers and the body saved six
+// of the host's. Taken out pair by pair beside their loads, at most one is saved.
+#if defined(__x86_64__)
+TEST(Read4_3dShape, AvxPlainTrilinearBodiesSaveAtMostOneRegister) {
+    const vvtest::code_paths& paths = library_paths();
+    int checked = 0;
+    for (unsigned mode : modes) {
+        if (!(mode & 16u) || (mode & 7u) == 1u) continue;  // nearest, or clamp to border
+        const std::string kernel = kernel_name(tier::avx10, vvtest::layout::plain, mode);
+        const vvtest::function_code* entry = paths.named(kernel);
+        ASSERT_NE(entry, nullptr) << kernel;
+        int saved = 0;
+        std::set<uint64_t> seen;
+        paths.walk(
+            entry->address,
+            [&](const vvtest::function_code& f, std::vector<uint64_t>& leaves_for) {
+                if (!seen.insert(f.address).second) return;
+                const std::vector<line> code = lines_of(f);
+                for (const line& c : code) saved += c.mnemonic == "push" || c.mnemonic == "pushq";
+                add_direct_targets(paths, f, code, leaves_for);
+            },
+            [](uint64_t) {});
+        EXPECT_LE(saved, 1) << kernel;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
+}
+#endif
 
 }  // namespace

@@ -43,6 +43,27 @@ VV_INLINE f32x4 pixel_pair(const uint8_t* first, const uint8_t* second, bool ski
     return v;
 }
 
+// The row starts of a trilinear read's corners, lane by lane, moved to integer registers where
+// they are formed (offsets_move_early: the SSE tiers), or kept in vectors, each lane moved out
+// beside the loads that use it (the AVX tier). Sixteen row starts and eight x indices outnumber
+// the integer registers a body may use freely: moved at once, they cost the AVX plain bodies
+// six saved registers and spilled row starts; kept in vectors, only the row starts of the sample
+// pair being loaded are in integer registers.
+template <bool MoveEarly>
+struct row_starts {
+    lane_offsets lanes;
+    static VV_INLINE row_starts of(addrx4 a) { return {lanes_of(a)}; }
+    template <int K>
+    VV_INLINE uintptr_t at() const { return lanes.at[K]; }
+};
+template <>
+struct row_starts<false> {
+    addrx4 lanes;
+    static VV_INLINE row_starts of(addrx4 a) { return {a}; }
+    template <int K>
+    VV_INLINE uintptr_t at() const { return lanes_of(lanes).at[K]; }
+};
+
 // A sample from a pixel, or (0, 0, 0, 0) without a load.
 VV_INLINE f32x4 sample_or_border(const uint8_t* p, bool outside) {
     return outside ? border_colour() : widen_pixel(p);
@@ -74,7 +95,8 @@ VV_INLINE V blend_corners(Corner corner, V tx, V ty, V tz) {
 // corner, which holds them in one register across the tests.
 template <bool Border>
 struct corner_grid {
-    lane_offsets rows[2][2];  // [b][c]
+    using rows_type = row_starts<offsets_move_early>;
+    rows_type rows[2][2];  // [b][c]
     lane_indices x[2];
     i32x4 xi[2], yi[2], zi[2];  // the marked indices
     uint32_t outside = 0;       // bit 4 (a + 2b + 4c) + i: corner c_abc of lane i is outside
@@ -94,7 +116,7 @@ struct corner_grid {
     }
     template <int K>
     VV_INLINE const uint8_t* pixel(int a, int b, int c) const {
-        return pixel_grid{rows[b][c], x[a]}.template at<K>();
+        return reinterpret_cast<const uint8_t*>(rows[b][c].template at<K>() + uintptr_t(x[a].at[K]) * 8u);
     }
     template <int K>
     VV_INLINE bool skipped(int a, int b, int c) const {
@@ -216,10 +238,11 @@ VV_INLINE four_samples read4_3d_trilinear(const image_descriptor* d, f32x4 x, f3
 
     const lane_pitches pt = load_pitches(d);
     corner_grid<border> g;
-    g.rows[0][0] = lanes_of(rows_of(d, pt, ay.i0, az.i0));
-    g.rows[0][1] = lanes_of(rows_of(d, pt, ay.i0, az.i1));
-    g.rows[1][0] = lanes_of(rows_of(d, pt, ay.i1, az.i0));
-    g.rows[1][1] = lanes_of(rows_of(d, pt, ay.i1, az.i1));
+    using rows = typename corner_grid<border>::rows_type;
+    g.rows[0][0] = rows::of(rows_of(d, pt, ay.i0, az.i0));
+    g.rows[0][1] = rows::of(rows_of(d, pt, ay.i0, az.i1));
+    g.rows[1][0] = rows::of(rows_of(d, pt, ay.i1, az.i0));
+    g.rows[1][1] = rows::of(rows_of(d, pt, ay.i1, az.i1));
     g.x[0] = indices_of(ax.i0);
     g.x[1] = indices_of(ax.i1);
     if constexpr (border) g.mark_outside(ax, ay, az);
