@@ -116,12 +116,6 @@ struct isa {
     static VV_INLINE i32x4 select_i(i32x4 mask, i32x4 a, i32x4 b) {
         return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
     }
-    // Whether bit 0 is set in every lane: one test instead of a compare and a mask.
-#if defined(VELVANE_TIER_SSE3)
-    static VV_INLINE bool all_odd_i(i32x4 v) { return _mm_movemask_ps(as_f(_mm_slli_epi32(v, 31))) == 0xF; }
-#else
-    static VV_INLINE bool all_odd_i(i32x4 v) { return _mm_testc_si128(v, splat_i(1)) != 0; }
-#endif
     // Whether a equals b and c equals d in every lane: where the tier has the test, one test of
     // the OR of both differences; SSE3 compares, ANDs and takes the mask.
 #if defined(VELVANE_TIER_SSE3)
