@@ -31,29 +31,18 @@ constexpr int diagonal_count_limit = 4096;
 
 // Rows wide enough for a step-3 span of the largest count to stay inside; 4 rows.
 vvbench::bench_image& row_image() {
-    static auto* img = new vvbench::bench_image(3 * int(max_samples) + 64, 4, 1, [](int x, int y, int) {
-        return velvane::pixel{float(x + 1), float(-y - 1)};
-    });
+    static auto* img = new vvbench::bench_image(3 * int(max_samples) + 64, 4, 1, vvbench::span_pixel);
     return *img;
 }
 
 // Square, so that a diagonal span of the largest count stays inside.
 vvbench::bench_image& square_image() {
     constexpr int side = diagonal_count_limit + 32;
-    static auto* img = new vvbench::bench_image(side, side, 1, [](int x, int y, int) {
-        return velvane::pixel{float(x + 1), float(-y - 1)};
-    });
+    static auto* img = new vvbench::bench_image(side, side, 1, vvbench::span_pixel);
     return *img;
 }
 
-float* buffer(int k) {
-    static float* b[4] = {};
-    if (!b[k]) {
-        b[k] = static_cast<float*>(aligned_alloc(64, max_samples * 16));
-        std::memset(b[k], 0, max_samples * 16);
-    }
-    return b[k];
-}
+float* buffer(int k) { return vvbench::span_buffer(k, max_samples * 16); }
 
 // One span: its sampler, origin and step. A leftward step starts far enough right for every
 // sample of the largest count to stay inside; x0 = 8.75 and y0 = 1.25 give both bilinear
@@ -159,11 +148,7 @@ void model_loop(benchmark::State& state, span_case c) {
 
 void copy_bytes(benchmark::State& state) {
     const uintptr_t count = uintptr_t(state.range(0));
-    float* from = buffer(1);
-    for (auto _ : state) {
-        std::memcpy(buffer(0), from, count * 16);
-        benchmark::ClobberMemory();
-    }
+    vvbench::copy_sample_bytes(state, buffer(0), buffer(1), count);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(count) * 16);
 }
 

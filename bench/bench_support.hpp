@@ -62,10 +62,14 @@ inline bench_image& volume() {
 inline velvane::pixel span_pixel(int x, int y, int) { return velvane::pixel{float(x + 1), float(-y - 1)}; }
 
 // Destination array k (0 to 4: the plain array, then R, G, B, A) of the span benchmarks: 64-byte
-// aligned, made on first use with room for `bytes`; every later call must ask for no more.
+// aligned, made and zeroed on first use with room for `bytes` (zeroed so that its pages are
+// mapped before any timing); every later call must ask for no more.
 inline float* span_buffer(int k, size_t bytes) {
     static float* b[5] = {};
-    if (!b[k]) b[k] = static_cast<float*>(aligned_alloc(64, bytes));
+    if (!b[k]) {
+        b[k] = static_cast<float*>(aligned_alloc(64, bytes));
+        std::memset(b[k], 0, bytes);
+    }
     return b[k];
 }
 
