@@ -38,8 +38,10 @@ vvbench::bench_image& image() {
 
 float* buffer(int k) { return vvbench::span_buffer(k, max_samples * 16); }
 
-constexpr unsigned plain_block = 513, transposed_block = 2563;
-constexpr unsigned linear_none = 0x10, linear_border = 0x11, linear_edge = 0x12, nearest_border = 0x01;
+constexpr unsigned linear_none = velvane::sampler_mode(velvane::clamp_none, false, velvane::filter_linear),
+                   linear_border = velvane::sampler_mode(velvane::clamp, false, velvane::filter_linear),
+                   linear_edge = velvane::sampler_mode(velvane::clamp_edge, false, velvane::filter_linear),
+                   nearest_border = velvane::sampler_mode(velvane::clamp, false, velvane::filter_nearest);
 
 // A span: origin and step (x, y). Every position of the general and fractional row spans lies
 // inside the image, so the group loop of linear_none gives the same samples.
@@ -69,7 +71,8 @@ void span(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, uns
     vvbench::bench_image& img = image();
     const bool plain = layout == vvtest::layout::plain;
     const velvane::table_entry e =
-        vvtest::loaded_library::get().entry(tier, layout, (plain ? plain_block : transposed_block) + mode);
+        vvbench::family_entry(vvtest::loaded_library::get(), tier, layout, velvane::plain_entry::read_array_2d_ff,
+                              velvane::transposed_entry::read_array_2d_ff, mode);
     const uintptr_t count = uintptr_t(state.range(0));
     const __m128 origin = _mm_setr_ps(s.x0, s.y0, 0, 0), step = _mm_setr_ps(s.dx, s.dy, 0, 0);
     if (plain) {
@@ -94,8 +97,9 @@ void span(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, uns
 void read4_loop(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, span_shape s) {
     vvbench::bench_image& img = image();
     const bool plain = layout == vvtest::layout::plain;
-    const velvane::table_entry e = vvtest::loaded_library::get().entry(
-        tier, layout, (plain ? velvane::plain_entry::read4_2d_ff : velvane::transposed_entry::read4_2d_ff) + mode);
+    const velvane::table_entry e =
+        vvbench::family_entry(vvtest::loaded_library::get(), tier, layout, velvane::plain_entry::read4_2d_ff,
+                              velvane::transposed_entry::read4_2d_ff, mode);
     const bool avx = tier == vvtest::tier::avx10;
     const uintptr_t count = uintptr_t(state.range(0)), groups = (count + 3) / 4;
     alignas(32) float coords[12] = {}, out[16];

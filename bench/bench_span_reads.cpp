@@ -56,7 +56,9 @@ struct span_case {
     float origin_x(uintptr_t count) const { return sx < 0 ? x0 - sx * float(count + 3) : x0; }
 };
 
-constexpr unsigned linear_border = 0x11, linear_edge = 0x12, nearest_border = 0x01;
+constexpr unsigned linear_border = velvane::sampler_mode(velvane::clamp, false, velvane::filter_linear),
+                   linear_edge = velvane::sampler_mode(velvane::clamp_edge, false, velvane::filter_linear),
+                   nearest_border = velvane::sampler_mode(velvane::clamp, false, velvane::filter_nearest);
 constexpr span_case cases[] = {
     {"bilinear_row_step1", linear_edge, 8.75f, 1.25f, 1.0f, 0.0f, false},
     {"bilinear_row_step-1", linear_edge, 8.75f, 1.25f, -1.0f, 0.0f, false},
@@ -104,9 +106,9 @@ void group_loop(benchmark::State& state, vvtest::tier tier, vvtest::layout l, sp
     const uintptr_t count = uintptr_t(state.range(0));
     const uintptr_t groups = (count + 3) / 4;
     const bool avx = tier == vvtest::tier::avx10;
-    const unsigned block = l == vvtest::layout::plain ? velvane::plain_entry::read4_2d_ff
-                                                       : velvane::transposed_entry::read4_2d_ff;
-    const velvane::table_entry read4 = vvtest::loaded_library::get().entry(tier, l, block + c.mode);
+    const velvane::table_entry read4 =
+        vvbench::family_entry(vvtest::loaded_library::get(), tier, l, velvane::plain_entry::read4_2d_ff,
+                              velvane::transposed_entry::read4_2d_ff, c.mode);
     const __m128 x0 = _mm_set1_ps(c.origin_x(count)), y0 = _mm_set1_ps(c.y0);
     const __m128 sx = _mm_set1_ps(c.sx), sy = _mm_set1_ps(c.sy), four = _mm_set1_ps(4.0f);
     alignas(32) float coords[12] = {};
