@@ -145,7 +145,7 @@ const velvane::table_entry* baseline_table(vvtest::tier tier, vvtest::layout lay
 
 velvane::table_entry baseline_entry(vvtest::tier tier, vvtest::layout layout, unsigned plain_block,
                                     unsigned transposed_block, unsigned mode) {
-    return baseline_table(tier, layout)[(layout == vvtest::layout::plain ? plain_block : transposed_block) + mode];
+    return baseline_table(tier, layout)[vvbench::family_index(layout, plain_block, transposed_block, mode)];
 }
 
 void baseline_four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode,

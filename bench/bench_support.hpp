@@ -178,13 +178,18 @@ inline bool read1_calls_agree(call_loop loop, velvane::table_entry entry, const 
     return std::memcmp(direct, single, sizeof direct) == 0;
 }
 
-// The entry of sampler `mode` of a family whose blocks start at plain_block (plain tables) and
-// transposed_block (transposed tables).
+// The table index of sampler `mode` of a family whose blocks start at plain_block (plain tables)
+// and transposed_block (transposed tables).
+constexpr unsigned family_index(vvtest::layout layout, unsigned plain_block, unsigned transposed_block,
+                                unsigned mode) {
+    return (layout == vvtest::layout::plain ? plain_block : transposed_block) + mode;
+}
+
+// The entry at that index in the library's table of the tier and layout.
 inline velvane::table_entry family_entry(const vvtest::loaded_library& library, vvtest::tier tier,
                                          vvtest::layout layout, unsigned plain_block, unsigned transposed_block,
                                          unsigned mode) {
-    const unsigned block = layout == vvtest::layout::plain ? plain_block : transposed_block;
-    return library.entry(tier, layout, block + mode);
+    return library.entry(tier, layout, family_index(layout, plain_block, transposed_block, mode));
 }
 
 // Calls an eight-sample read entry with x[8] = coords[0..7] and y[8] = coords[8..15]; the entry
