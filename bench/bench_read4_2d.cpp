@@ -109,8 +109,8 @@ void four_sample_reads_via_shim(benchmark::State& state, vvtest::tier tier, unsi
     alignas(32) float out[2][16];
     int i = 0;
     for (auto _ : state) {
-        for (int c = 0; c < calls; ++c)
-            vvbench::call_read4(entry, avx, &v.descriptor, &g.lanes[(i + c) % vvbench::position_count][0][0], out[c]);
+        for (int c = 0, group = i; c < calls; ++c, group = vvbench::next_position(group))
+            vvbench::call_read4(entry, avx, &v.descriptor, &g.lanes[group][0][0], out[c]);
         benchmark::DoNotOptimize(out);
         i = vvbench::next_position(i);
     }

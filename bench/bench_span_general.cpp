@@ -77,15 +77,19 @@ void span(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, uns
     const __m128 origin = _mm_setr_ps(s.x0, s.y0, 0, 0), step = _mm_setr_ps(s.dx, s.dy, 0, 0);
     if (plain) {
         const auto read = reinterpret_cast<span_plain_fn>(e);
+        float* const out = buffer(0);
         for (auto _ : state) {
-            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, buffer(0), origin, step));
+            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, out, origin, step));
             benchmark::ClobberMemory();
         }
     } else {
         const auto read = reinterpret_cast<span_transposed_fn>(e);
+        float* const r = buffer(1);
+        float* const g = buffer(2);
+        float* const b = buffer(3);
+        float* const a = buffer(4);
         for (auto _ : state) {
-            benchmark::DoNotOptimize(
-                read(&img.descriptor, 0, count, buffer(1), buffer(2), buffer(3), buffer(4), origin, step));
+            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, r, g, b, a, origin, step));
             benchmark::ClobberMemory();
         }
     }
@@ -103,6 +107,8 @@ void read4_loop(benchmark::State& state, vvtest::tier tier, vvtest::layout layou
     const bool avx = tier == vvtest::tier::avx10;
     const uintptr_t count = uintptr_t(state.range(0)), groups = (count + 3) / 4;
     alignas(32) float coords[12] = {}, out[16];
+    float* const plain_out = buffer(0);
+    float* const channel_out[4] = {buffer(1), buffer(2), buffer(3), buffer(4)};
     for (auto _ : state) {
         float k[4] = {0.0f, 1.0f, 2.0f, 3.0f};
         for (uintptr_t g = 0; g < groups; ++g) {
@@ -112,10 +118,10 @@ void read4_loop(benchmark::State& state, vvtest::tier tier, vvtest::layout layou
                 k[i] += 4.0f;
             }
             if (plain) {
-                vvbench::call_read4(e, avx, &img.descriptor, coords, buffer(0) + 16 * g);
+                vvbench::call_read4(e, avx, &img.descriptor, coords, plain_out + 16 * g);
             } else {
                 vvbench::call_read4(e, avx, &img.descriptor, coords, out);
-                for (int c = 0; c < 4; ++c) std::memcpy(buffer(1 + c) + 4 * g, out + 4 * c, 16);
+                for (int c = 0; c < 4; ++c) std::memcpy(channel_out[c] + 4 * g, out + 4 * c, 16);
             }
         }
         benchmark::ClobberMemory();

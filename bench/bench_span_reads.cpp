@@ -83,16 +83,20 @@ void span_read(benchmark::State& state, vvtest::tier tier, vvtest::layout l, spa
     if (l == vvtest::layout::plain) {
         const auto read =
             reinterpret_cast<span_plain_fn>(lib.entry(tier, l, velvane::plain_entry::read_array_2d_ff + c.mode));
+        float* const out = buffer(0);
         for (auto _ : state) {
-            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, buffer(0), origin, step));
+            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, out, origin, step));
             benchmark::ClobberMemory();
         }
     } else {
         const auto read = reinterpret_cast<span_transposed_fn>(
             lib.entry(tier, l, velvane::transposed_entry::read_array_2d_ff + c.mode));
+        float* const r = buffer(0);
+        float* const g = buffer(1);
+        float* const b = buffer(2);
+        float* const a = buffer(3);
         for (auto _ : state) {
-            benchmark::DoNotOptimize(
-                read(&img.descriptor, 0, count, buffer(0), buffer(1), buffer(2), buffer(3), origin, step));
+            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, r, g, b, a, origin, step));
             benchmark::ClobberMemory();
         }
     }
@@ -113,16 +117,17 @@ void group_loop(benchmark::State& state, vvtest::tier tier, vvtest::layout l, sp
     const __m128 sx = _mm_set1_ps(c.sx), sy = _mm_set1_ps(c.sy), four = _mm_set1_ps(4.0f);
     alignas(32) float coords[12] = {};
     alignas(32) float result[16];
+    float* const out[4] = {buffer(0), buffer(1), buffer(2), buffer(3)};
     for (auto _ : state) {
         __m128 k = _mm_setr_ps(0, 1, 2, 3);
         for (uintptr_t g = 0; g < groups; ++g) {
             _mm_store_ps(coords, _mm_add_ps(x0, _mm_mul_ps(sx, k)));
             _mm_store_ps(coords + 4, _mm_add_ps(y0, _mm_mul_ps(sy, k)));
             if (l == vvtest::layout::plain) {
-                vvbench::call_read4(read4, avx, &img.descriptor, coords, buffer(0) + 16 * g);
+                vvbench::call_read4(read4, avx, &img.descriptor, coords, out[0] + 16 * g);
             } else {
                 vvbench::call_read4(read4, avx, &img.descriptor, coords, result);
-                for (int ch = 0; ch < 4; ++ch) _mm_store_ps(buffer(ch) + 4 * g, _mm_load_ps(result + 4 * ch));
+                for (int ch = 0; ch < 4; ++ch) _mm_store_ps(out[ch] + 4 * g, _mm_load_ps(result + 4 * ch));
             }
             k = _mm_add_ps(k, four);
         }
