@@ -33,8 +33,6 @@
 
 namespace {
 
-using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
-
 velvane::pixel value(int x, int y, int) { return {float(x + 100 * y), -float(x + y)}; }
 
 vvbench::bench_image& picture() {
@@ -194,7 +192,7 @@ void single_sample_reads(benchmark::State& state, vvtest::tier tier, unsigned mo
 void single_sample_reads_via_c(benchmark::State& state, vvtest::tier tier, unsigned mode, spacing s) {
     vvbench::bench_image& v = picture();
     const groups g(normalized(mode), s);
-    const auto read = reinterpret_cast<read1_fn>(single_sample_entry(tier, mode));
+    const auto read = reinterpret_cast<vvbench::read1_fn>(single_sample_entry(tier, mode));
     int i = 0;
     for (auto _ : state) {
         for (int k = 0; k < 4; ++k) {

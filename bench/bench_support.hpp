@@ -18,6 +18,10 @@ namespace vvbench {
 
 using pixel_fn = velvane::pixel (*)(int x, int y, int z);
 
+// A single-sample read entry called through a C function pointer: the descriptor and the
+// coordinate vector in, the sample out.
+using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
+
 struct bench_image {
     int width, height, depth;
     std::vector<velvane::pixel> pixels;
@@ -169,7 +173,6 @@ inline bool read4_calls_agree(call_loop loop, velvane::table_entry entry, bool a
 }
 inline bool read1_calls_agree(call_loop loop, velvane::table_entry entry, const velvane::image_descriptor* d,
                               const float* positions, int count) {
-    using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
     alignas(32) float direct[16], single[16];
     loop(entry, d, positions, direct, size_t(count));
     const float* last = positions + 16 * (count - 1);
