@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
-#include "host/library.hpp"
 #include "bench_support.hpp"
 
 namespace {

@@ -28,7 +28,6 @@
 #include <string>
 
 #include "bench_support.hpp"
-#include "host/library.hpp"
 #include "inlined_reads.hpp"
 
 namespace {

@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "host/library.hpp"
 #include "read4_3d_positions.hpp"
 
 namespace vvbench {

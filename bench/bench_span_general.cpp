@@ -20,7 +20,6 @@
 #include <cstring>
 
 #include "bench_support.hpp"
-#include "host/library.hpp"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include <string>
 
 #include "bench_support.hpp"
-#include "host/library.hpp"
 
 namespace {
 
@@ -51,7 +50,8 @@ struct span_case {
     const char* name;
     unsigned mode;
     float x0, y0, sx, sy;
-    bool square;  // the diagonal spans run on the square image
+    bool square;      // the diagonal spans run on the square image
+    bool with_model;  // also timed through the reference model
 
     float origin_x(uintptr_t count) const { return sx < 0 ? x0 - sx * float(count + 3) : x0; }
 };
@@ -60,20 +60,19 @@ constexpr unsigned linear_border = velvane::sampler_mode(velvane::clamp, false, 
                    linear_edge = velvane::sampler_mode(velvane::clamp_edge, false, velvane::filter_linear),
                    nearest_border = velvane::sampler_mode(velvane::clamp, false, velvane::filter_nearest);
 constexpr span_case cases[] = {
-    {"bilinear_row_step1", linear_edge, 8.75f, 1.25f, 1.0f, 0.0f, false},
-    {"bilinear_row_step-1", linear_edge, 8.75f, 1.25f, -1.0f, 0.0f, false},
-    {"bilinear_row_step2", linear_edge, 8.75f, 1.25f, 2.0f, 0.0f, false},
-    {"bilinear_row_step-2", linear_edge, 8.75f, 1.25f, -2.0f, 0.0f, false},
-    {"bilinear_row_step3", linear_edge, 8.75f, 1.25f, 3.0f, 0.0f, false},
-    {"bilinear_border_row_step1", linear_border, 8.75f, 1.25f, 1.0f, 0.0f, false},
-    {"bilinear_row_step1_copy", linear_edge, 8.5f, 1.5f, 1.0f, 0.0f, false},
-    {"bilinear_stepped", linear_edge, 8.75f, 8.25f, 1.0f, 1.0f, true},
-    {"bilinear_point", linear_edge, 8.75f, 1.25f, 0.0f, 0.0f, false},
-    {"nearest_unit_step", nearest_border, 8.5f, 1.5f, 1.0f, 0.0f, false},
+    {"bilinear_row_step1", linear_edge, 8.75f, 1.25f, 1.0f, 0.0f, false, true},
+    {"bilinear_row_step-1", linear_edge, 8.75f, 1.25f, -1.0f, 0.0f, false, false},
+    {"bilinear_row_step2", linear_edge, 8.75f, 1.25f, 2.0f, 0.0f, false, false},
+    {"bilinear_row_step-2", linear_edge, 8.75f, 1.25f, -2.0f, 0.0f, false, false},
+    {"bilinear_row_step3", linear_edge, 8.75f, 1.25f, 3.0f, 0.0f, false, false},
+    {"bilinear_border_row_step1", linear_border, 8.75f, 1.25f, 1.0f, 0.0f, false, true},
+    {"bilinear_row_step1_copy", linear_edge, 8.5f, 1.5f, 1.0f, 0.0f, false, false},
+    {"bilinear_stepped", linear_edge, 8.75f, 8.25f, 1.0f, 1.0f, true, false},
+    {"bilinear_point", linear_edge, 8.75f, 1.25f, 0.0f, 0.0f, false, false},
+    {"nearest_unit_step", nearest_border, 8.5f, 1.5f, 1.0f, 0.0f, false, true},
 };
 
 vvbench::bench_image& image_of(const span_case& c) { return c.square ? square_image() : row_image(); }
-
 
 void span_read(benchmark::State& state, vvtest::tier tier, vvtest::layout l, span_case c) {
     vvbench::bench_image& img = image_of(c);
@@ -162,8 +161,8 @@ void copy_bytes(benchmark::State& state) {
 // Names: span/<case>/<tier>/<layout>/<count>, group_loop/<case>/<tier>/<layout>/<count>,
 // model/<case>/<count>, memcpy/<count>.
 const bool registered = [] {
-    for (vvtest::tier t : {vvtest::tier::sse3, vvtest::tier::sse41, vvtest::tier::avx10})
-        for (vvtest::layout l : {vvtest::layout::plain, vvtest::layout::transposed})
+    for (vvtest::tier t : vvtest::all_tiers)
+        for (vvtest::layout l : vvtest::all_layouts)
             for (const span_case& c : cases) {
                 const std::string tail = std::string(c.name) + "/" + vvtest::tier_tag(t) + "/" + vvtest::layout_name(l);
                 auto* a = benchmark::RegisterBenchmark(("span/" + tail).c_str(), span_read, t, l, c);
@@ -175,9 +174,7 @@ const bool registered = [] {
                 }
             }
     for (const span_case& c : cases) {
-        if (std::strcmp(c.name, "bilinear_row_step1") && std::strcmp(c.name, "bilinear_border_row_step1") &&
-            std::strcmp(c.name, "nearest_unit_step"))
-            continue;
+        if (!c.with_model) continue;
         benchmark::RegisterBenchmark((std::string("model/") + c.name).c_str(), model_loop, c)->Arg(counts[0]);
     }
     auto* m = benchmark::RegisterBenchmark("memcpy", copy_bytes);
