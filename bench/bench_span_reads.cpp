@@ -1,7 +1,9 @@
 // Span reads through their table slots, each case beside (1) the group loop over the same
 // positions: one call of the four-sample read of the same sampler, layout and tier per group of
 // four, storing into the same destination, and (2) memcpy of the same output bytes (16 per
-// sample), all in one run. Bytes per second are the samples stored.
+// sample), all in one run. A few cases (with_model in the case table) also run as a scalar loop
+// of the reference model's single-sample reads, at the smallest count. Bytes per second are the
+// samples stored.
 //
 // Run pinned to one core, interleaved and repeated, and read the ratios with span_ratios.py:
 //   taskset -c 3 build/x64/bench/bench_span_reads --benchmark_repetitions=5 \

@@ -1,5 +1,8 @@
 // Shared by the read benchmarks: an image in ordinary memory with its descriptor and constant
-// blocks, the reference model's copy of the same pixels, and a repeatable stream of positions.
+// blocks, the reference model's copy of the same pixels, a repeatable stream of positions, the
+// span benchmarks' pixels, destination buffers and memcpy reference, the callers of the read
+// entries (the example host's shims and the direct-call loops, with their agreement checks),
+// and the lookup of a sampler's entry in a family's blocks.
 #pragma once
 
 #include <benchmark/benchmark.h>
