@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "host/library.hpp"
 #include "bench_support.hpp"
 
 namespace {
 
-using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
 using vvbench::volume;
 
 // Positions spread over the image and a little beyond it (so clamp to border takes both paths).
@@ -44,7 +42,7 @@ constexpr sampler_case samplers[] = {
 void table_read(benchmark::State& state, vvtest::tier tier, unsigned block, unsigned mode) {
     vvbench::bench_image& v = volume();
     const coordinates c((mode & 8u) != 0);
-    const auto read = reinterpret_cast<read1_fn>(
+    const auto read = reinterpret_cast<vvbench::read1_fn>(
         vvtest::loaded_library::get().entry(tier, vvtest::layout::transposed, block + mode));
     int i = 0;
     for (auto _ : state) {

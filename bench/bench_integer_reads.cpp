@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "host/library.hpp"
 #include "bench_support.hpp"
 
 namespace {

@@ -3,12 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
-#include "host/library.hpp"
 #include "bench_support.hpp"
 
 namespace {
-
-using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
 
 velvane::pixel value(int x, int y, int) { return {float(x + 100 * y), -float(x)}; }
 
@@ -37,7 +34,7 @@ constexpr unsigned nearest_modes[] = {
 void table_read(benchmark::State& state, vvtest::tier tier, unsigned mode) {
     vvbench::bench_image& img = image();
     const coordinates c(velvane::sampler_mode(velvane::clamp, false, velvane::filter_nearest) == mode ? 64.0f : 1.0f);
-    const auto read = reinterpret_cast<read1_fn>(vvtest::loaded_library::get().entry(
+    const auto read = reinterpret_cast<vvbench::read1_fn>(vvtest::loaded_library::get().entry(
         tier, vvtest::layout::transposed, velvane::transposed_entry::read_2d_ff + mode));
     int i = 0;
     for (auto _ : state) {

@@ -28,12 +28,9 @@
 #include <string>
 
 #include "bench_support.hpp"
-#include "host/library.hpp"
 #include "inlined_reads.hpp"
 
 namespace {
-
-using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
 
 velvane::pixel value(int x, int y, int) { return {float(x + 100 * y), -float(x + y)}; }
 
@@ -109,8 +106,8 @@ void four_sample_reads_via_shim(benchmark::State& state, vvtest::tier tier, unsi
     alignas(32) float out[2][16];
     int i = 0;
     for (auto _ : state) {
-        for (int c = 0; c < calls; ++c)
-            vvbench::call_read4(entry, avx, &v.descriptor, &g.lanes[(i + c) % vvbench::position_count][0][0], out[c]);
+        for (int c = 0, group = i; c < calls; ++c, group = vvbench::next_position(group))
+            vvbench::call_read4(entry, avx, &v.descriptor, &g.lanes[group][0][0], out[c]);
         benchmark::DoNotOptimize(out);
         i = vvbench::next_position(i);
     }
@@ -145,7 +142,7 @@ const velvane::table_entry* baseline_table(vvtest::tier tier, vvtest::layout lay
 
 velvane::table_entry baseline_entry(vvtest::tier tier, vvtest::layout layout, unsigned plain_block,
                                     unsigned transposed_block, unsigned mode) {
-    return baseline_table(tier, layout)[(layout == vvtest::layout::plain ? plain_block : transposed_block) + mode];
+    return baseline_table(tier, layout)[vvbench::family_index(layout, plain_block, transposed_block, mode)];
 }
 
 void baseline_four_sample_read(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode,
@@ -194,7 +191,7 @@ void single_sample_reads(benchmark::State& state, vvtest::tier tier, unsigned mo
 void single_sample_reads_via_c(benchmark::State& state, vvtest::tier tier, unsigned mode, spacing s) {
     vvbench::bench_image& v = picture();
     const groups g(normalized(mode), s);
-    const auto read = reinterpret_cast<read1_fn>(single_sample_entry(tier, mode));
+    const auto read = reinterpret_cast<vvbench::read1_fn>(single_sample_entry(tier, mode));
     int i = 0;
     for (auto _ : state) {
         for (int k = 0; k < 4; ++k) {

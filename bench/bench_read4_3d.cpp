@@ -1,16 +1,16 @@
 // Four-sample 3D reads, nearest and trilinear, in one run: per sampler and tier, one four-sample
 // read through its table slot in each layout, the same kernel inlined into the benchmark loop,
 // four single-sample 3D reads through their slot, and four reads by the scalar reference model.
-// Every benchmark counts 4 samples per iteration, so items_per_second
-// compares directly. The slots are called as a host's compiled code calls them
-// (bench/read4_calls_x86_64.S): per call the descriptor and the x, y, z vectors loaded into the
-// entry's registers, one indirect call, the results stored from their registers to one 64-byte
-// area; the four single-sample calls of single_sample_x4 each load their coordinate vector and
-// store their sample; the inlined loop loads and stores the same around the kernel, in the same
-// batches over the same positions. slot_*_via_shim calls the four-sample entries through the
-// example host's C-callable shim instead (a call around the call, coordinates and results through
-// memory), as these benchmarks did before. After the runs the ratios within this run are printed, of the median times
-// and of the fastest repetitions (the same when the run does not repeat):
+// Every benchmark counts 4 samples per iteration, so items_per_second compares directly. The
+// slots are called as a host's compiled code calls them (bench/read4_calls_x86_64.S): per call
+// the descriptor and the x, y, z vectors loaded into the entry's registers, one indirect call,
+// the results stored from their registers to one 64-byte area; the four single-sample calls of
+// single_sample_x4 each load their coordinate vector and store their sample; the inlined loop
+// loads and stores the same around the kernel, in the same batches over the same positions.
+// slot_*_via_shim calls the four-sample entries through the example host's C-callable shim
+// instead: a C call around the entry's own, coordinates and results passed through memory, so
+// it shows what that wrapping costs. After the runs the ratios within this run are printed, of
+// the median times and of the fastest repetitions (the same when the run does not repeat):
 //   plain / transposed      time of the plain layout over the transposed one (slot, inlined, shim)
 //   slot / inlined          time of a read through its slot over the inlined kernel's
 //   single x4 / four        time of four single-sample reads over one four-sample read
@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "host/library.hpp"
 #include "read4_3d_positions.hpp"
 
 namespace vvbench {

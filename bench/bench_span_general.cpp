@@ -20,7 +20,6 @@
 #include <cstring>
 
 #include "bench_support.hpp"
-#include "host/library.hpp"
 
 namespace {
 
@@ -38,8 +37,10 @@ vvbench::bench_image& image() {
 
 float* buffer(int k) { return vvbench::span_buffer(k, max_samples * 16); }
 
-constexpr unsigned plain_block = 513, transposed_block = 2563;
-constexpr unsigned linear_none = 0x10, linear_border = 0x11, linear_edge = 0x12, nearest_border = 0x01;
+constexpr unsigned linear_none = velvane::sampler_mode(velvane::clamp_none, false, velvane::filter_linear),
+                   linear_border = velvane::sampler_mode(velvane::clamp, false, velvane::filter_linear),
+                   linear_edge = velvane::sampler_mode(velvane::clamp_edge, false, velvane::filter_linear),
+                   nearest_border = velvane::sampler_mode(velvane::clamp, false, velvane::filter_nearest);
 
 // A span: origin and step (x, y). Every position of the general and fractional row spans lies
 // inside the image, so the group loop of linear_none gives the same samples.
@@ -69,20 +70,25 @@ void span(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, uns
     vvbench::bench_image& img = image();
     const bool plain = layout == vvtest::layout::plain;
     const velvane::table_entry e =
-        vvtest::loaded_library::get().entry(tier, layout, (plain ? plain_block : transposed_block) + mode);
+        vvbench::family_entry(vvtest::loaded_library::get(), tier, layout, velvane::plain_entry::read_array_2d_ff,
+                              velvane::transposed_entry::read_array_2d_ff, mode);
     const uintptr_t count = uintptr_t(state.range(0));
     const __m128 origin = _mm_setr_ps(s.x0, s.y0, 0, 0), step = _mm_setr_ps(s.dx, s.dy, 0, 0);
     if (plain) {
         const auto read = reinterpret_cast<span_plain_fn>(e);
+        float* const out = buffer(0);
         for (auto _ : state) {
-            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, buffer(0), origin, step));
+            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, out, origin, step));
             benchmark::ClobberMemory();
         }
     } else {
         const auto read = reinterpret_cast<span_transposed_fn>(e);
+        float* const r = buffer(1);
+        float* const g = buffer(2);
+        float* const b = buffer(3);
+        float* const a = buffer(4);
         for (auto _ : state) {
-            benchmark::DoNotOptimize(
-                read(&img.descriptor, 0, count, buffer(1), buffer(2), buffer(3), buffer(4), origin, step));
+            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, r, g, b, a, origin, step));
             benchmark::ClobberMemory();
         }
     }
@@ -94,11 +100,14 @@ void span(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, uns
 void read4_loop(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, unsigned mode, span_shape s) {
     vvbench::bench_image& img = image();
     const bool plain = layout == vvtest::layout::plain;
-    const velvane::table_entry e = vvtest::loaded_library::get().entry(
-        tier, layout, (plain ? velvane::plain_entry::read4_2d_ff : velvane::transposed_entry::read4_2d_ff) + mode);
+    const velvane::table_entry e =
+        vvbench::family_entry(vvtest::loaded_library::get(), tier, layout, velvane::plain_entry::read4_2d_ff,
+                              velvane::transposed_entry::read4_2d_ff, mode);
     const bool avx = tier == vvtest::tier::avx10;
     const uintptr_t count = uintptr_t(state.range(0)), groups = (count + 3) / 4;
     alignas(32) float coords[12] = {}, out[16];
+    float* const plain_out = buffer(0);
+    float* const channel_out[4] = {buffer(1), buffer(2), buffer(3), buffer(4)};
     for (auto _ : state) {
         float k[4] = {0.0f, 1.0f, 2.0f, 3.0f};
         for (uintptr_t g = 0; g < groups; ++g) {
@@ -108,10 +117,10 @@ void read4_loop(benchmark::State& state, vvtest::tier tier, vvtest::layout layou
                 k[i] += 4.0f;
             }
             if (plain) {
-                vvbench::call_read4(e, avx, &img.descriptor, coords, buffer(0) + 16 * g);
+                vvbench::call_read4(e, avx, &img.descriptor, coords, plain_out + 16 * g);
             } else {
                 vvbench::call_read4(e, avx, &img.descriptor, coords, out);
-                for (int c = 0; c < 4; ++c) std::memcpy(buffer(1 + c) + 4 * g, out + 4 * c, 16);
+                for (int c = 0; c < 4; ++c) std::memcpy(channel_out[c] + 4 * g, out + 4 * c, 16);
             }
         }
         benchmark::ClobberMemory();

@@ -1,7 +1,9 @@
 // Span reads through their table slots, each case beside (1) the group loop over the same
 // positions: one call of the four-sample read of the same sampler, layout and tier per group of
 // four, storing into the same destination, and (2) memcpy of the same output bytes (16 per
-// sample), all in one run. Bytes per second are the samples stored.
+// sample), all in one run. A few cases (with_model in the case table) also run as a scalar loop
+// of the reference model's single-sample reads, at the smallest count. Bytes per second are the
+// samples stored.
 //
 // Run pinned to one core, interleaved and repeated, and read the ratios with span_ratios.py:
 //   taskset -c 3 build/x64/bench/bench_span_reads --benchmark_repetitions=5 \
@@ -16,7 +18,6 @@
 #include <string>
 
 #include "bench_support.hpp"
-#include "host/library.hpp"
 
 namespace {
 
@@ -31,29 +32,18 @@ constexpr int diagonal_count_limit = 4096;
 
 // Rows wide enough for a step-3 span of the largest count to stay inside; 4 rows.
 vvbench::bench_image& row_image() {
-    static auto* img = new vvbench::bench_image(3 * int(max_samples) + 64, 4, 1, [](int x, int y, int) {
-        return velvane::pixel{float(x + 1), float(-y - 1)};
-    });
+    static auto* img = new vvbench::bench_image(3 * int(max_samples) + 64, 4, 1, vvbench::span_pixel);
     return *img;
 }
 
 // Square, so that a diagonal span of the largest count stays inside.
 vvbench::bench_image& square_image() {
     constexpr int side = diagonal_count_limit + 32;
-    static auto* img = new vvbench::bench_image(side, side, 1, [](int x, int y, int) {
-        return velvane::pixel{float(x + 1), float(-y - 1)};
-    });
+    static auto* img = new vvbench::bench_image(side, side, 1, vvbench::span_pixel);
     return *img;
 }
 
-float* buffer(int k) {
-    static float* b[4] = {};
-    if (!b[k]) {
-        b[k] = static_cast<float*>(aligned_alloc(64, max_samples * 16));
-        std::memset(b[k], 0, max_samples * 16);
-    }
-    return b[k];
-}
+float* buffer(int k) { return vvbench::span_buffer(k, max_samples * 16); }
 
 // One span: its sampler, origin and step. A leftward step starts far enough right for every
 // sample of the largest count to stay inside; x0 = 8.75 and y0 = 1.25 give both bilinear
@@ -62,27 +52,29 @@ struct span_case {
     const char* name;
     unsigned mode;
     float x0, y0, sx, sy;
-    bool square;  // the diagonal spans run on the square image
+    bool square;      // the diagonal spans run on the square image
+    bool with_model;  // also timed through the reference model
 
     float origin_x(uintptr_t count) const { return sx < 0 ? x0 - sx * float(count + 3) : x0; }
 };
 
-constexpr unsigned linear_border = 0x11, linear_edge = 0x12, nearest_border = 0x01;
+constexpr unsigned linear_border = velvane::sampler_mode(velvane::clamp, false, velvane::filter_linear),
+                   linear_edge = velvane::sampler_mode(velvane::clamp_edge, false, velvane::filter_linear),
+                   nearest_border = velvane::sampler_mode(velvane::clamp, false, velvane::filter_nearest);
 constexpr span_case cases[] = {
-    {"bilinear_row_step1", linear_edge, 8.75f, 1.25f, 1.0f, 0.0f, false},
-    {"bilinear_row_step-1", linear_edge, 8.75f, 1.25f, -1.0f, 0.0f, false},
-    {"bilinear_row_step2", linear_edge, 8.75f, 1.25f, 2.0f, 0.0f, false},
-    {"bilinear_row_step-2", linear_edge, 8.75f, 1.25f, -2.0f, 0.0f, false},
-    {"bilinear_row_step3", linear_edge, 8.75f, 1.25f, 3.0f, 0.0f, false},
-    {"bilinear_border_row_step1", linear_border, 8.75f, 1.25f, 1.0f, 0.0f, false},
-    {"bilinear_row_step1_copy", linear_edge, 8.5f, 1.5f, 1.0f, 0.0f, false},
-    {"bilinear_stepped", linear_edge, 8.75f, 8.25f, 1.0f, 1.0f, true},
-    {"bilinear_point", linear_edge, 8.75f, 1.25f, 0.0f, 0.0f, false},
-    {"nearest_unit_step", nearest_border, 8.5f, 1.5f, 1.0f, 0.0f, false},
+    {"bilinear_row_step1", linear_edge, 8.75f, 1.25f, 1.0f, 0.0f, false, true},
+    {"bilinear_row_step-1", linear_edge, 8.75f, 1.25f, -1.0f, 0.0f, false, false},
+    {"bilinear_row_step2", linear_edge, 8.75f, 1.25f, 2.0f, 0.0f, false, false},
+    {"bilinear_row_step-2", linear_edge, 8.75f, 1.25f, -2.0f, 0.0f, false, false},
+    {"bilinear_row_step3", linear_edge, 8.75f, 1.25f, 3.0f, 0.0f, false, false},
+    {"bilinear_border_row_step1", linear_border, 8.75f, 1.25f, 1.0f, 0.0f, false, true},
+    {"bilinear_row_step1_copy", linear_edge, 8.5f, 1.5f, 1.0f, 0.0f, false, false},
+    {"bilinear_stepped", linear_edge, 8.75f, 8.25f, 1.0f, 1.0f, true, false},
+    {"bilinear_point", linear_edge, 8.75f, 1.25f, 0.0f, 0.0f, false, false},
+    {"nearest_unit_step", nearest_border, 8.5f, 1.5f, 1.0f, 0.0f, false, true},
 };
 
 vvbench::bench_image& image_of(const span_case& c) { return c.square ? square_image() : row_image(); }
-
 
 void span_read(benchmark::State& state, vvtest::tier tier, vvtest::layout l, span_case c) {
     vvbench::bench_image& img = image_of(c);
@@ -92,16 +84,20 @@ void span_read(benchmark::State& state, vvtest::tier tier, vvtest::layout l, spa
     if (l == vvtest::layout::plain) {
         const auto read =
             reinterpret_cast<span_plain_fn>(lib.entry(tier, l, velvane::plain_entry::read_array_2d_ff + c.mode));
+        float* const out = buffer(0);
         for (auto _ : state) {
-            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, buffer(0), origin, step));
+            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, out, origin, step));
             benchmark::ClobberMemory();
         }
     } else {
         const auto read = reinterpret_cast<span_transposed_fn>(
             lib.entry(tier, l, velvane::transposed_entry::read_array_2d_ff + c.mode));
+        float* const r = buffer(0);
+        float* const g = buffer(1);
+        float* const b = buffer(2);
+        float* const a = buffer(3);
         for (auto _ : state) {
-            benchmark::DoNotOptimize(
-                read(&img.descriptor, 0, count, buffer(0), buffer(1), buffer(2), buffer(3), origin, step));
+            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, r, g, b, a, origin, step));
             benchmark::ClobberMemory();
         }
     }
@@ -115,23 +111,24 @@ void group_loop(benchmark::State& state, vvtest::tier tier, vvtest::layout l, sp
     const uintptr_t count = uintptr_t(state.range(0));
     const uintptr_t groups = (count + 3) / 4;
     const bool avx = tier == vvtest::tier::avx10;
-    const unsigned block = l == vvtest::layout::plain ? velvane::plain_entry::read4_2d_ff
-                                                       : velvane::transposed_entry::read4_2d_ff;
-    const velvane::table_entry read4 = vvtest::loaded_library::get().entry(tier, l, block + c.mode);
+    const velvane::table_entry read4 =
+        vvbench::family_entry(vvtest::loaded_library::get(), tier, l, velvane::plain_entry::read4_2d_ff,
+                              velvane::transposed_entry::read4_2d_ff, c.mode);
     const __m128 x0 = _mm_set1_ps(c.origin_x(count)), y0 = _mm_set1_ps(c.y0);
     const __m128 sx = _mm_set1_ps(c.sx), sy = _mm_set1_ps(c.sy), four = _mm_set1_ps(4.0f);
     alignas(32) float coords[12] = {};
     alignas(32) float result[16];
+    float* const out[4] = {buffer(0), buffer(1), buffer(2), buffer(3)};
     for (auto _ : state) {
         __m128 k = _mm_setr_ps(0, 1, 2, 3);
         for (uintptr_t g = 0; g < groups; ++g) {
             _mm_store_ps(coords, _mm_add_ps(x0, _mm_mul_ps(sx, k)));
             _mm_store_ps(coords + 4, _mm_add_ps(y0, _mm_mul_ps(sy, k)));
             if (l == vvtest::layout::plain) {
-                vvbench::call_read4(read4, avx, &img.descriptor, coords, buffer(0) + 16 * g);
+                vvbench::call_read4(read4, avx, &img.descriptor, coords, out[0] + 16 * g);
             } else {
                 vvbench::call_read4(read4, avx, &img.descriptor, coords, result);
-                for (int ch = 0; ch < 4; ++ch) _mm_store_ps(buffer(ch) + 4 * g, _mm_load_ps(result + 4 * ch));
+                for (int ch = 0; ch < 4; ++ch) _mm_store_ps(out[ch] + 4 * g, _mm_load_ps(result + 4 * ch));
             }
             k = _mm_add_ps(k, four);
         }
@@ -159,19 +156,15 @@ void model_loop(benchmark::State& state, span_case c) {
 
 void copy_bytes(benchmark::State& state) {
     const uintptr_t count = uintptr_t(state.range(0));
-    float* from = buffer(1);
-    for (auto _ : state) {
-        std::memcpy(buffer(0), from, count * 16);
-        benchmark::ClobberMemory();
-    }
+    vvbench::copy_sample_bytes(state, buffer(0), buffer(1), count);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(count) * 16);
 }
 
 // Names: span/<case>/<tier>/<layout>/<count>, group_loop/<case>/<tier>/<layout>/<count>,
 // model/<case>/<count>, memcpy/<count>.
 const bool registered = [] {
-    for (vvtest::tier t : {vvtest::tier::sse3, vvtest::tier::sse41, vvtest::tier::avx10})
-        for (vvtest::layout l : {vvtest::layout::plain, vvtest::layout::transposed})
+    for (vvtest::tier t : vvtest::all_tiers)
+        for (vvtest::layout l : vvtest::all_layouts)
             for (const span_case& c : cases) {
                 const std::string tail = std::string(c.name) + "/" + vvtest::tier_tag(t) + "/" + vvtest::layout_name(l);
                 auto* a = benchmark::RegisterBenchmark(("span/" + tail).c_str(), span_read, t, l, c);
@@ -183,9 +176,7 @@ const bool registered = [] {
                 }
             }
     for (const span_case& c : cases) {
-        if (std::strcmp(c.name, "bilinear_row_step1") && std::strcmp(c.name, "bilinear_border_row_step1") &&
-            std::strcmp(c.name, "nearest_unit_step"))
-            continue;
+        if (!c.with_model) continue;
         benchmark::RegisterBenchmark((std::string("model/") + c.name).c_str(), model_loop, c)->Arg(counts[0]);
     }
     auto* m = benchmark::RegisterBenchmark("memcpy", copy_bytes);

@@ -1,5 +1,8 @@
 // Shared by the read benchmarks: an image in ordinary memory with its descriptor and constant
-// blocks, the reference model's copy of the same pixels, and a repeatable stream of positions.
+// blocks, the reference model's copy of the same pixels, a repeatable stream of positions, the
+// span benchmarks' pixels, destination buffers and memcpy reference, the callers of the read
+// entries (the example host's shims and the direct-call loops, with their agreement checks),
+// and the lookup of a sampler's entry in a family's blocks.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -17,6 +20,10 @@
 namespace vvbench {
 
 using pixel_fn = velvane::pixel (*)(int x, int y, int z);
+
+// A single-sample read entry called through a C function pointer: the descriptor and the
+// coordinate vector in, the sample out.
+using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
 
 struct bench_image {
     int width, height, depth;
@@ -62,10 +69,14 @@ inline bench_image& volume() {
 inline velvane::pixel span_pixel(int x, int y, int) { return velvane::pixel{float(x + 1), float(-y - 1)}; }
 
 // Destination array k (0 to 4: the plain array, then R, G, B, A) of the span benchmarks: 64-byte
-// aligned, made on first use with room for `bytes`; every later call must ask for no more.
+// aligned, made and zeroed on first use with room for `bytes` (zeroed so that its pages are
+// mapped before any timing); every later call must ask for no more.
 inline float* span_buffer(int k, size_t bytes) {
     static float* b[5] = {};
-    if (!b[k]) b[k] = static_cast<float*>(aligned_alloc(64, bytes));
+    if (!b[k]) {
+        b[k] = static_cast<float*>(aligned_alloc(64, bytes));
+        std::memset(b[k], 0, bytes);
+    }
     return b[k];
 }
 
@@ -165,7 +176,6 @@ inline bool read4_calls_agree(call_loop loop, velvane::table_entry entry, bool a
 }
 inline bool read1_calls_agree(call_loop loop, velvane::table_entry entry, const velvane::image_descriptor* d,
                               const float* positions, int count) {
-    using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
     alignas(32) float direct[16], single[16];
     loop(entry, d, positions, direct, size_t(count));
     const float* last = positions + 16 * (count - 1);
@@ -174,13 +184,18 @@ inline bool read1_calls_agree(call_loop loop, velvane::table_entry entry, const 
     return std::memcmp(direct, single, sizeof direct) == 0;
 }
 
-// The entry of sampler `mode` of a family whose blocks start at plain_block (plain tables) and
-// transposed_block (transposed tables).
+// The table index of sampler `mode` of a family whose blocks start at plain_block (plain tables)
+// and transposed_block (transposed tables).
+constexpr unsigned family_index(vvtest::layout layout, unsigned plain_block, unsigned transposed_block,
+                                unsigned mode) {
+    return (layout == vvtest::layout::plain ? plain_block : transposed_block) + mode;
+}
+
+// The entry at that index in the library's table of the tier and layout.
 inline velvane::table_entry family_entry(const vvtest::loaded_library& library, vvtest::tier tier,
                                          vvtest::layout layout, unsigned plain_block, unsigned transposed_block,
                                          unsigned mode) {
-    const unsigned block = layout == vvtest::layout::plain ? plain_block : transposed_block;
-    return library.entry(tier, layout, block + mode);
+    return library.entry(tier, layout, family_index(layout, plain_block, transposed_block, mode));
 }
 
 // Calls an eight-sample read entry with x[8] = coords[0..7] and y[8] = coords[8..15]; the entry

@@ -1,5 +1,6 @@
-// Benchmark loops with a kernel inlined into them (inlined_*.cpp, compiled once per tier): what
-// a four-sample read costs without its entry, to set beside the entry through its slot.
+// The four-sample 2D read loops with the kernel inlined into them (inlined_read4_2d.cpp, compiled
+// once per tier): what a four-sample read costs without its entry, to set beside the entry
+// through its slot. The 3D loops are declared in read4_3d_positions.hpp.
 #pragma once
 
 #include <benchmark/benchmark.h>
