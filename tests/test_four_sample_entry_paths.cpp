@@ -307,11 +307,11 @@ void check_entry_paths(const family& fam) {
             const unsigned block = l == vvtest::layout::plain ? fam.plain_block : fam.transposed_block;
             unsigned kernels = 0;
             for (unsigned mode = 0; mode < 256; ++mode) {
-                const void* slot = reinterpret_cast<const void*>(lib.entry(t, l, block + mode));
-                const std::string name = lib.symbol_name(slot);
+                const vvtest::loaded_library::slot_code code = lib.code_of(t, l, block + mode);
+                const std::string& name = code.name;
                 if (!starts_with(name, fam.name)) continue;
                 ++kernels;
-                const path_report report = checker.check(reinterpret_cast<uintptr_t>(slot) - lib.load_base());
+                const path_report report = checker.check(code.address);
                 std::string path;
                 for (const std::string& f : report.functions) path += " " + f;
                 SCOPED_TRACE(name + " runs through" + path);

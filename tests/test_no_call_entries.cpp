@@ -155,10 +155,9 @@ void for_each_kernel_slot(const vvtest::loaded_library& lib, Select select, Visi
                 if (!select(b)) continue;
                 const unsigned slots = b.kind == vvref::block_kind::single ? 1 : 256;
                 for (unsigned k = 0; k < slots; ++k) {
-                    const void* slot = reinterpret_cast<const void*>(lib.entry(t, l, b.start + k));
-                    const std::string name = lib.symbol_name(slot);
-                    if (vvref::is_trap_name(name)) continue;
-                    visit(t, b, name, uint64_t(reinterpret_cast<uintptr_t>(slot) - lib.load_base()));
+                    const vvtest::loaded_library::slot_code code = lib.code_of(t, l, b.start + k);
+                    if (vvref::is_trap_name(code.name)) continue;
+                    visit(t, b, code.name, code.address);
                 }
             }
 }

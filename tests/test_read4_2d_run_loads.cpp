@@ -175,12 +175,11 @@ void for_each_kernel(const char* filter, long bytes, Check check) {
                                                               : velvane::transposed_entry::read4_2d_ff;
             unsigned kernels = 0;
             for (unsigned mode = 0; mode < 32; ++mode) {
-                const void* slot = reinterpret_cast<const void*>(lib.entry(t, l, block + mode));
-                const std::string name = lib.symbol_name(slot);
+                const vvtest::loaded_library::slot_code code = lib.code_of(t, l, block + mode);
+                const std::string& name = code.name;
                 if (!starts_with(name, "__read4_2d_ff_") || name.find(filter) == std::string::npos) continue;
                 ++kernels;
-                const std::vector<pattern> runs =
-                    run_patterns(paths, reinterpret_cast<uintptr_t>(slot) - lib.load_base(), bytes);
+                const std::vector<pattern> runs = run_patterns(paths, code.address, bytes);
                 std::string all;
                 for (const pattern& r : runs) all += " |" + text_of(r);
                 SCOPED_TRACE(name + ": every group of loads tiling " + std::to_string(bytes) + " bytes:" + all);
