@@ -23,8 +23,8 @@ namespace {
 
 using vvtest::function_code;
 using vvtest::instruction;
-
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+using vvtest::joined;
+using vvtest::starts_with;
 
 // AT&T operands split at the commas outside parentheses: sources first, destination last.
 std::vector<std::string> operand_list(const std::string& text) {
@@ -56,7 +56,7 @@ int vector_register(const std::string& operand) {
 // Instructions that move lanes without computing on them: a result they write holds whatever
 // their sources held.
 bool moves_lanes(const std::string& mnemonic) {
-    const std::string m = mnemonic[0] == 'v' ? mnemonic.substr(1) : mnemonic;
+    const std::string m = vvtest::without_vex_prefix(mnemonic);
     static const char* const prefixes[] = {"mov", "unpck", "punpck", "shuf", "pshuf", "insert", "blend",
                                            "pblend", "perm", "broadcast", "extract", "palignr", "pinsr"};
     for (const char* p : prefixes)
@@ -67,13 +67,13 @@ bool moves_lanes(const std::string& mnemonic) {
 // A copy of a whole register into another.
 bool copies_register(const std::string& mnemonic, const std::vector<std::string>& ops) {
     static const std::set<std::string> copies = {"movaps", "movups", "movapd", "movupd", "movdqa", "movdqu"};
-    const std::string m = mnemonic[0] == 'v' ? mnemonic.substr(1) : mnemonic;
+    const std::string m = vvtest::without_vex_prefix(mnemonic);
     return copies.count(m) && ops.size() == 2 && vector_register(ops[0]) >= 0;
 }
 
 // Instructions whose last operand is read, not written.
 bool writes_nothing(const std::string& mnemonic) {
-    const std::string m = mnemonic[0] == 'v' ? mnemonic.substr(1) : mnemonic;
+    const std::string m = vvtest::without_vex_prefix(mnemonic);
     return starts_with(m, "ucomis") || starts_with(m, "comis") || starts_with(m, "ptest") ||
            starts_with(m, "testp");
 }
@@ -257,11 +257,6 @@ TEST(FourSampleEntryPaths, CheckerFindsCallsAndReloadedResults) {
     const std::vector<function_code> code = vvtest::parse_disassembly(text);
     ASSERT_EQ(code.size(), 5u);
     const auto faults = [&](uint64_t entry) { return path_checker(code, 4).check(entry).faults; };
-    const auto joined = [](const std::vector<std::string>& v) {
-        std::string s;
-        for (const std::string& line : v) s += line + "\n";
-        return s;
-    };
 
     // The old shape: a call, then all four results reloaded (the last through a copy of a
     // half-reloaded register). A called function is no part of the path: the call is the fault.
@@ -302,7 +297,7 @@ struct family {
 void check_entry_paths(const family& fam) {
     const vvtest::loaded_library& lib = vvtest::loaded_library::get();
     std::string error;
-    static const std::vector<function_code> code = vvtest::disassemble(lib.path(), error);
+    const std::vector<function_code>& code = vvtest::library_code(error);
     ASSERT_TRUE(error.empty()) << error;
 
     for (vvtest::tier t : vvtest::all_tiers) {
@@ -312,11 +307,11 @@ void check_entry_paths(const family& fam) {
             const unsigned block = l == vvtest::layout::plain ? fam.plain_block : fam.transposed_block;
             unsigned kernels = 0;
             for (unsigned mode = 0; mode < 256; ++mode) {
-                const void* slot = reinterpret_cast<const void*>(lib.entry(t, l, block + mode));
-                const std::string name = lib.symbol_name(slot);
+                const vvtest::loaded_library::slot_code code = lib.code_of(t, l, block + mode);
+                const std::string& name = code.name;
                 if (!starts_with(name, fam.name)) continue;
                 ++kernels;
-                const path_report report = checker.check(reinterpret_cast<uintptr_t>(slot) - lib.load_base());
+                const path_report report = checker.check(code.address);
                 std::string path;
                 for (const std::string& f : report.functions) path += " " + f;
                 SCOPED_TRACE(name + " runs through" + path);
@@ -332,7 +327,6 @@ TEST(FourSampleEntryPaths, TwoDimensionalReadsReturnInRegisters) {
     check_entry_paths({"__read4_2d_", velvane::plain_entry::read4_2d_ff, velvane::transposed_entry::read4_2d_ff});
 }
 
-// Enabled once the plain 3D reads no longer assemble their samples on the stack.
 TEST(FourSampleEntryPaths, ThreeDimensionalReadsReturnInRegisters) {
     check_entry_paths({"__read4_3d_", velvane::plain_entry::read4_3d_ff, velvane::transposed_entry::read4_3d_ff});
 }

@@ -25,8 +25,8 @@
 namespace {
 
 using vvtest::function_code;
-
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+using vvtest::joined;
+using vvtest::starts_with;
 
 struct path_findings {
     std::vector<std::string> functions;  // the entry first, then what it jumps to
@@ -83,12 +83,6 @@ private:
 
     vvtest::code_paths paths_;
 };
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const std::string& line : lines) s += "\n  " + line;
-    return s;
-}
 
 // The walker on hand-written code, so that one which finds nothing cannot pass the library.
 TEST(NoCallEntries, WalkerFindsCallsJumpsAndStackVectors) {
@@ -151,17 +145,6 @@ bool single_sample_read_or_write(const vvref::block& b) {
     return starts_with(family, "read_") && !starts_with(family, "read_array");
 }
 
-// The built library's code, disassembled once for the tests below.
-const std::vector<function_code>& library_code() {
-    static const std::vector<function_code> code = [] {
-        std::string error;
-        std::vector<function_code> disassembled = vvtest::disassemble(vvtest::loaded_library::get().path(), error);
-        EXPECT_TRUE(error.empty()) << error;
-        return disassembled;
-    }();
-    return code;
-}
-
 // Calls visit(tier, block, symbol name, address in the file) for every slot, in every tier and
 // both layouts, of the blocks `select` picks that holds a kernel rather than a trap entry.
 template <class Select, class Visit>
@@ -172,17 +155,18 @@ void for_each_kernel_slot(const vvtest::loaded_library& lib, Select select, Visi
                 if (!select(b)) continue;
                 const unsigned slots = b.kind == vvref::block_kind::single ? 1 : 256;
                 for (unsigned k = 0; k < slots; ++k) {
-                    const void* slot = reinterpret_cast<const void*>(lib.entry(t, l, b.start + k));
-                    const std::string name = lib.symbol_name(slot);
-                    if (vvref::is_trap_name(name)) continue;
-                    visit(t, b, name, uint64_t(reinterpret_cast<uintptr_t>(slot) - lib.load_base()));
+                    const vvtest::loaded_library::slot_code code = lib.code_of(t, l, b.start + k);
+                    if (vvref::is_trap_name(code.name)) continue;
+                    visit(t, b, code.name, code.address);
                 }
             }
 }
 
 TEST(NoCallEntries, SingleSampleReadsAndWritesMakeNoCall) {
     const vvtest::loaded_library& lib = vvtest::loaded_library::get();
-    const std::vector<function_code>& code = library_code();
+    std::string error;
+    const std::vector<function_code>& code = vvtest::library_code(error);
+    EXPECT_TRUE(error.empty()) << error;
     ASSERT_FALSE(code.empty());
     const entry_walker walker(code);
 
@@ -211,32 +195,32 @@ TEST(NoCallEntries, SingleSampleReadsAndWritesMakeNoCall) {
 // their constants in registers or read them from the descriptor's blocks.
 TEST(NoCallEntries, EightSampleReadBodiesMakeNoCall) {
     const vvtest::loaded_library& lib = vvtest::loaded_library::get();
-    const std::vector<function_code>& code = library_code();
+    std::string error;
+    const std::vector<function_code>& code = vvtest::library_code(error);
+    EXPECT_TRUE(error.empty()) << error;
     ASSERT_FALSE(code.empty());
     const entry_walker walker(code);
-    std::map<uint64_t, const function_code*> by_address;
-    for (const function_code& f : code) by_address[f.address] = &f;
+    const vvtest::code_paths& paths = vvtest::library_paths(error);
 
     std::map<std::string, unsigned> entries;  // per tier, for the floor below
     const auto eight_sample_read = [](const vvref::block& b) { return starts_with(b.family, "read8"); };
     for_each_kernel_slot(lib, eight_sample_read, [&](vvtest::tier t, const vvref::block&, const std::string& name,
                                                      uint64_t at) {
         ++entries[vvtest::tier_tag(t)];
-        const auto entry = by_address.find(at);
-        ASSERT_NE(entry, by_address.end()) << name;
+        const function_code* entry = paths.at(at);
+        ASSERT_NE(entry, nullptr) << name;
 
         // The entry's own direct calls: at most one, into a function's start.
         std::vector<uint64_t> bodies;
-        for (const auto& [address, insn] : entry->second->lines) {
+        for (const auto& [address, insn] : entry->lines) {
             if (!starts_with(insn.mnemonic, "call")) continue;
-            const size_t first = insn.operands.find_first_not_of(' ');
-            ASSERT_TRUE(first != std::string::npos && insn.operands[first] != '*')
-                << name << " at " << address << ": an indirect call";
-            bodies.push_back(std::stoull(insn.operands.substr(first), nullptr, 16));
+            uint64_t body = 0;
+            ASSERT_TRUE(vvtest::direct_target(insn, body)) << name << " at " << address << ": an indirect call";
+            bodies.push_back(body);
         }
         EXPECT_LE(bodies.size(), 1u) << name;
         for (uint64_t body : bodies) {
-            ASSERT_TRUE(by_address.count(body)) << name << ": a call to where no function starts";
+            ASSERT_TRUE(paths.at(body)) << name << ": a call to where no function starts";
             const path_findings found = walker.walk(body);
             EXPECT_TRUE(found.faults.empty())
                 << name << " (body through" << joined(found.functions) << "):" << joined(found.faults);

@@ -28,8 +28,7 @@
 namespace {
 
 using vvtest::function_code;
-
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+using vvtest::starts_with;
 
 // Byte offset and width of one load.
 using load = std::pair<long, int>;
@@ -54,7 +53,7 @@ bool memory_source(const std::string& operands, long& displacement, std::string&
 
 // Bytes a vector instruction reads from its memory source.
 int load_width(const std::string& mnemonic, const std::string& operands) {
-    const std::string m = mnemonic[0] == 'v' ? mnemonic.substr(1) : mnemonic;
+    const std::string m = vvtest::without_vex_prefix(mnemonic);
     static const std::set<std::string> four = {"movss", "movd", "insertps", "pinsrd", "broadcastss"};
     static const std::set<std::string> eight = {"movsd", "movq", "movlps", "movhps", "movlpd", "movhpd",
                                                 "movddup", "broadcastsd"};
@@ -167,9 +166,8 @@ template <class Check>
 void for_each_kernel(const char* filter, long bytes, Check check) {
     const vvtest::loaded_library& lib = vvtest::loaded_library::get();
     std::string error;
-    static const std::vector<function_code> code = vvtest::disassemble(lib.path(), error);
+    const vvtest::code_paths& paths = vvtest::library_paths(error);
     ASSERT_TRUE(error.empty()) << error;
-    static const vvtest::code_paths paths(code);
 
     for (vvtest::tier t : vvtest::all_tiers)
         for (vvtest::layout l : vvtest::all_layouts) {
@@ -177,12 +175,11 @@ void for_each_kernel(const char* filter, long bytes, Check check) {
                                                               : velvane::transposed_entry::read4_2d_ff;
             unsigned kernels = 0;
             for (unsigned mode = 0; mode < 32; ++mode) {
-                const void* slot = reinterpret_cast<const void*>(lib.entry(t, l, block + mode));
-                const std::string name = lib.symbol_name(slot);
+                const vvtest::loaded_library::slot_code code = lib.code_of(t, l, block + mode);
+                const std::string& name = code.name;
                 if (!starts_with(name, "__read4_2d_ff_") || name.find(filter) == std::string::npos) continue;
                 ++kernels;
-                const std::vector<pattern> runs =
-                    run_patterns(paths, reinterpret_cast<uintptr_t>(slot) - lib.load_base(), bytes);
+                const std::vector<pattern> runs = run_patterns(paths, code.address, bytes);
                 std::string all;
                 for (const pattern& r : runs) all += " |" + text_of(r);
                 SCOPED_TRACE(name + ": every group of loads tiling " + std::to_string(bytes) + " bytes:" + all);

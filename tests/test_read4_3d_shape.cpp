@@ -31,7 +31,7 @@ std::vector<line> lines_of(const vvtest::function_code& f) {
     return out;
 }
 
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+using vvtest::starts_with;
 
 // The target of a direct call or jump.
 bool direct_target(const line& l, uint64_t& address) { return vvtest::direct_target({l.mnemonic, l.operands}, address); }
@@ -82,7 +82,7 @@ std::vector<std::string> stack_lane_faults(const std::vector<line>& code) {
     for (const line& l : code) {
         std::smatch m;
         if (!std::regex_search(l.operands, m, slot)) continue;
-        const std::string where = std::to_string(l.address) + ": " + l.mnemonic + " " + l.operands;
+        const std::string where = vvtest::hex_address(l.address) + ": " + l.mnemonic + " " + l.operands;
         if (m[2].matched) {
             faults.push_back("indexed stack access at " + where);
             continue;
@@ -102,18 +102,6 @@ std::vector<std::string> stack_lane_faults(const std::vector<line>& code) {
     return faults;
 }
 
-// The library's listing and its functions by address, read once for the tests of this file.
-const vvtest::code_paths& library_paths() {
-    static const std::vector<vvtest::function_code> listing = [] {
-        std::string error;
-        std::vector<vvtest::function_code> code = vvtest::disassemble(ftest::library().path(), error);
-        if (!error.empty()) ADD_FAILURE() << error;
-        return code;
-    }();
-    static const vvtest::code_paths paths(listing);
-    return paths;
-}
-
 // The functions f enters at their start by a direct call or jump, for code_paths::walk.
 void add_direct_targets(const vvtest::code_paths& paths, const vvtest::function_code& f,
                         const std::vector<line>& code, std::vector<uint64_t>& leaves_for) {
@@ -126,7 +114,9 @@ void add_direct_targets(const vvtest::code_paths& paths, const vvtest::function_
 }
 
 TEST(Read4_3dShape, StraightCodeWithLanesTakenInRegisters) {
-    const vvtest::code_paths& paths = library_paths();
+    std::string error;
+    const vvtest::code_paths& paths = vvtest::library_paths(error);
+    EXPECT_TRUE(error.empty()) << error;
     std::map<std::string, std::vector<std::string>> checked;  // function -> its faults
     for (tier t : vvtest::all_tiers)
         for (vvtest::layout l : vvtest::all_layouts)
@@ -164,7 +154,9 @@ TEST(Read4_3dShape, StraightCodeWithLanesTakenInRegisters) {
 // of the host's. Taken out pair by pair beside their loads, at most one is saved.
 #if defined(__x86_64__)
 TEST(Read4_3dShape, AvxPlainTrilinearBodiesSaveAtMostOneRegister) {
-    const vvtest::code_paths& paths = library_paths();
+    std::string error;
+    const vvtest::code_paths& paths = vvtest::library_paths(error);
+    EXPECT_TRUE(error.empty()) << error;
     int checked = 0;
     for (unsigned mode : modes) {
         if (!(mode & 16u) || (mode & 7u) == 1u) continue;  // nearest, or clamp to border
@@ -172,11 +164,9 @@ TEST(Read4_3dShape, AvxPlainTrilinearBodiesSaveAtMostOneRegister) {
         const vvtest::function_code* entry = paths.named(kernel);
         ASSERT_NE(entry, nullptr) << kernel;
         int saved = 0;
-        std::set<uint64_t> seen;
         paths.walk(
             entry->address,
             [&](const vvtest::function_code& f, std::vector<uint64_t>& leaves_for) {
-                if (!seen.insert(f.address).second) return;
                 const std::vector<line> code = lines_of(f);
                 for (const line& c : code) saved += c.mnemonic == "push" || c.mnemonic == "pushq";
                 add_direct_targets(paths, f, code, leaves_for);

@@ -45,8 +45,11 @@ std::vector<hit> hits_in(const fs::path& file) {
     return found;
 }
 
+// The first directory of a path relative to src/ ("simd/tier.hpp" -> "simd").
+std::string top_directory(const std::string& path) { return path.substr(0, path.find('/')); }
+
 bool in_tier_layer(const fs::path& file) {
-    const std::string top = fs::relative(file, source_root).begin()->string();
+    const std::string top = top_directory(fs::relative(file, source_root).string());
     return top == "simd" || top == "abi";
 }
 
@@ -86,9 +89,6 @@ int layer_depth(const std::string& directory) {
         if (directory == name) return depth;
     return -1;
 }
-
-// The first directory of a path relative to src/ ("simd/tier.hpp" -> "simd").
-std::string top_directory(const std::string& path) { return path.substr(0, path.find('/')); }
 
 // Whether a line of the file at `from` (relative to src/) includes a header of a layer above
 // the file's own.

@@ -4,8 +4,7 @@
 // the same address with a 256-bit subtract and add between them). This looks at the
 // disassembly of the built library, kernel by kernel.
 
-#include "host/disassembly.hpp"
-#include "host/library.hpp"
+#include "host/code_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +27,6 @@ std::vector<line> disassembly_of(const std::vector<vvtest::function_code>& listi
     return code;
 }
 
-bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
 // "MEM,%ymmN" of a 256-bit load, or "%ymmN,MEM" of a 256-bit store: the memory operand.
 std::string memory_of(const line& l, bool load) {
     if (l.mnemonic != "vmovups" && l.mnemonic != "vmovaps") return "";
@@ -38,7 +35,7 @@ std::string memory_of(const line& l, bool load) {
     const std::string first = l.operands.substr(0, comma), second = l.operands.substr(comma + 1);
     const std::string& reg = load ? second : first;
     const std::string& mem = load ? first : second;
-    if (!starts_with(reg, "%ymm") || mem.find('(') == std::string::npos) return "";
+    if (!vvtest::starts_with(reg, "%ymm") || mem.find('(') == std::string::npos) return "";
     return mem;
 }
 
@@ -60,7 +57,7 @@ bool has_wide_read_back_blend(const std::vector<line>& code) {
 
 TEST(SpanCodeShape, AvxPlainSecondPassBlendsTwoSamplesPerRegister) {
     std::string error;
-    const std::vector<vvtest::function_code> listing = vvtest::disassemble(vvtest::loaded_library::get().path(), error);
+    const std::vector<vvtest::function_code>& listing = vvtest::library_code(error);
     ASSERT_TRUE(error.empty()) << error;
     for (const char* kernel : {"__read_array_2d_ff_unnormalized_linear_clamp_velvane_AVX10",
                                "__read_array_2d_ff_unnormalized_linear_clamp_edge_velvane_AVX10"}) {

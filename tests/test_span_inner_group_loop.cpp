@@ -70,11 +70,10 @@ struct listed {
 };
 
 // The library's instructions by their runtime address.
-class library_code {
+class runtime_code {
 public:
-    library_code() {
-        listing_ = vvtest::disassemble(lib().path(), error_);
-        for (const vvtest::function_code& f : listing_)
+    runtime_code() {
+        for (const vvtest::function_code& f : vvtest::library_code(error_))
             for (const auto& [address, insn] : f.lines)
                 at_[std::stoull(address, nullptr, 16) + lib().load_base()] = {&insn, &f};
     }
@@ -87,7 +86,6 @@ public:
     }
 
 private:
-    std::vector<vvtest::function_code> listing_;
     std::map<uintptr_t, listed> at_;
     std::string error_;
 };
@@ -100,7 +98,7 @@ struct group_cost {
 };
 
 // One call through the table slot, traced; the destination is allocated before the trace starts.
-vvtest::instruction_counts trace_span(const library_code& code, tier t, layout l, unsigned mode,
+vvtest::instruction_counts trace_span(const runtime_code& code, tier t, layout l, unsigned mode,
                                       const velvane::image_descriptor* d, const span_call& c, span_output& out) {
     const velvane::table_entry e = span_entry(t, l, mode);
     std::vector<quad> plain(l == layout::plain ? 4 * c.groups() : 0);
@@ -117,7 +115,7 @@ vvtest::instruction_counts trace_span(const library_code& code, tier t, layout l
     });
 }
 
-group_cost inside_group_cost(const library_code& code, tier t, layout l, unsigned mode,
+group_cost inside_group_cost(const runtime_code& code, tier t, layout l, unsigned mode,
                              const velvane::image_descriptor* d, const loop_case& k) {
     group_cost cost;
     std::map<uint64_t, uint64_t> runs[2];
@@ -158,7 +156,7 @@ group_cost inside_group_cost(const library_code& code, tier t, layout l, unsigne
     return cost;
 }
 
-void expect_branch_free_groups(const library_code& code, tier t, layout l, unsigned mode,
+void expect_branch_free_groups(const runtime_code& code, tier t, layout l, unsigned mode,
                                const velvane::image_descriptor* d, const loop_case& k) {
     const group_cost cost = inside_group_cost(code, t, l, mode, d, k);
     const std::string what = where(t, l, mode) + ", " + k.name;
@@ -171,7 +169,7 @@ void expect_branch_free_groups(const library_code& code, tier t, layout l, unsig
 }
 
 TEST(SpanInnerGroupLoop, NoPerSampleBranchAndNoCall) {
-    const library_code code;
+    const runtime_code code;
     ASSERT_TRUE(code.error().empty()) << code.error();
     for (const loop_case& k : cases) {
         const vvtest::test_image img = counting_image(k.width, k.height);
@@ -188,7 +186,7 @@ TEST(SpanInnerGroupLoop, NoPerSampleBranchAndNoCall) {
 // corners' offsets with the whole pitch, one lane at a time, in a loop of its own. Row 1 starts
 // 256 bytes below 4 GiB; only the pages the span reads are ever touched.
 TEST(SpanInnerGroupLoop, NoPerSampleBranchWithOffsetsPast4GiB) {
-    const library_code code;
+    const runtime_code code;
     ASSERT_TRUE(code.error().empty()) << code.error();
     const uint64_t pitch = (uint64_t(1) << 32) - 256;
     const size_t bytes = pitch + 40 * 8;

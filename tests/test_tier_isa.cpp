@@ -5,13 +5,13 @@
 // The linker merges identical inline code of different tiers into one copy, so this is checked
 // on the final file, not on the objects.
 
+#include "host/code_paths.hpp"
 #include "host/disassembly.hpp"
 #include "host/library.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -153,9 +153,7 @@ const std::set<std::string>& avx2_mnemonics() {
     return s;
 }
 
-bool starts_with(const std::string& s, const char* prefix) {
-    return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
+using vvtest::starts_with;
 
 // Exact mnemonic, else without an AT&T size or width suffix (cvtsi2ssl, popcntl, vcvtpd2psx).
 std::optional<level> lookup_legacy(const std::string& m) {
@@ -241,10 +239,7 @@ const char* tier_label(tier_or_none t) {
     return "?";
 }
 
-bool ends_with(const std::string& s, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
+using vvtest::ends_with;
 
 // A kernel by its tier suffix; other code by its tier namespace inside velvane (also as the
 // substitution "NS_" that the mangling uses once velvane has been named).
@@ -279,9 +274,8 @@ bool allowed(tier_or_none t, level l) {
 }
 
 TEST(TierIsa, EachTierUsesOnlyItsInstructionSets) {
-    const std::string& path = vvtest::loaded_library::get().path();
     std::string error;
-    const std::vector<function_code> functions = vvtest::disassemble(path, error);
+    const std::vector<function_code>& functions = vvtest::library_code(error);
     ASSERT_TRUE(error.empty()) << error;
     ASSERT_FALSE(functions.empty()) << "objdump printed no function";
 

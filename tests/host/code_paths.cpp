@@ -1,5 +1,7 @@
 #include "host/code_paths.hpp"
 
+#include "host/library.hpp"
+
 #include <cstdio>
 
 namespace vvtest {
@@ -37,6 +39,32 @@ const function_code* code_paths::at(uint64_t address) const {
 const function_code* code_paths::named(const std::string& name) const {
     const auto f = by_name_.find(name);
     return f == by_name_.end() ? nullptr : f->second;
+}
+
+namespace {
+
+struct disassembled_library {
+    std::string error;
+    std::vector<function_code> code;
+    disassembled_library() : code(disassemble(loaded_library::get().path(), error)) {}
+};
+
+const disassembled_library& disassembled() {
+    static const disassembled_library library;
+    return library;
+}
+
+}  // namespace
+
+const std::vector<function_code>& library_code(std::string& error) {
+    error = disassembled().error;
+    return disassembled().code;
+}
+
+const code_paths& library_paths(std::string& error) {
+    static const code_paths paths(library_code(error));
+    error = disassembled().error;
+    return paths;
 }
 
 }  // namespace vvtest

@@ -48,4 +48,10 @@ private:
     std::map<std::string, const function_code*> by_name_;
 };
 
+// The loaded library's code, disassembled once per process, and the same code by address and
+// name. Every call sets `error` to why the disassembly failed (empty if it did not), so each
+// test that asks sees the failure, not only the first.
+const std::vector<function_code>& library_code(std::string& error);
+const code_paths& library_paths(std::string& error);
+
 }  // namespace vvtest

@@ -15,11 +15,6 @@ std::set<std::string> words(const char* text) {
     return out;
 }
 
-bool ends_with(const std::string& s, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
 const std::set<std::string>& instruction_prefixes() {
     static const std::set<std::string> s = words(
         "rep repz repe repnz repne lock data16 data32 addr16 addr32 cs ds es fs gs ss notrack bnd "
@@ -66,6 +61,23 @@ void parse_line(std::string text, std::vector<function_code>& functions) {
 }
 
 }  // namespace
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool ends_with(const std::string& s, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& line : lines) s += "\n  " + line;
+    return s;
+}
+
+std::string without_vex_prefix(const std::string& mnemonic) {
+    return !mnemonic.empty() && mnemonic[0] == 'v' ? mnemonic.substr(1) : mnemonic;
+}
 
 std::string bare_operands(const instruction& insn) {
     const size_t first = insn.operands.find_first_not_of(' ');

@@ -21,6 +21,14 @@ struct function_code {
     std::vector<std::pair<std::string, instruction>> lines;  // hex address, instruction
 };
 
+// Small text helpers the tests that read the listing share.
+bool starts_with(const std::string& s, const char* prefix);
+bool ends_with(const std::string& s, const char* suffix);
+// The lines, each on its own indented line: the body of a failure message.
+std::string joined(const std::vector<std::string>& lines);
+// The mnemonic without the leading "v" of its VEX form: "vmovups" and "movups" give "movups".
+std::string without_vex_prefix(const std::string& mnemonic);
+
 // The instruction's operands without the spaces objdump prints around them.
 std::string bare_operands(const instruction& insn);
 

@@ -247,6 +247,11 @@ void loaded_library::read_file() {
     summary_.defined.swap(defined);
 }
 
+loaded_library::slot_code loaded_library::code_of(tier t, layout l, unsigned index) const {
+    const void* slot = reinterpret_cast<const void*>(entry(t, l, index));
+    return {symbol_name(slot), uint64_t(reinterpret_cast<uintptr_t>(slot) - load_base())};
+}
+
 std::string loaded_library::symbol_name(const void* address) const {
     const uintptr_t runtime = reinterpret_cast<uintptr_t>(address);
     const auto found = by_value_.find(uint64_t(runtime - base_));

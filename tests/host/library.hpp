@@ -70,6 +70,13 @@ public:
     static size_t table_size(layout l);
     velvane::table_entry entry(tier t, layout l, unsigned index) const;
 
+    // What a table slot holds, as the disassembly names it: the symbol and its file address.
+    struct slot_code {
+        std::string name;
+        uint64_t address;
+    };
+    slot_code code_of(tier t, layout l, unsigned index) const;
+
     // Name of the FUNC symbol (local or global) whose value is the address. If several FUNC
     // symbols share the address, a C++-mangled name gives way to an unmangled one; names that
     // still collide are returned joined with '|' so that a comparison fails visibly. Empty if
