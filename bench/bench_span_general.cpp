@@ -23,10 +23,6 @@
 
 namespace {
 
-using span_plain_fn = int (*)(const velvane::image_descriptor*, int32_t, uintptr_t, float*, __m128, __m128);
-using span_transposed_fn = int (*)(const velvane::image_descriptor*, int32_t, uintptr_t, float*, float*, float*,
-                                   float*, __m128, __m128);
-
 constexpr int image_width = 4096, image_height = 640;
 constexpr uintptr_t max_samples = 4096;
 
@@ -74,24 +70,8 @@ void span(benchmark::State& state, vvtest::tier tier, vvtest::layout layout, uns
                               velvane::transposed_entry::read_array_2d_ff, mode);
     const uintptr_t count = uintptr_t(state.range(0));
     const __m128 origin = _mm_setr_ps(s.x0, s.y0, 0, 0), step = _mm_setr_ps(s.dx, s.dy, 0, 0);
-    if (plain) {
-        const auto read = reinterpret_cast<span_plain_fn>(e);
-        float* const out = buffer(0);
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, out, origin, step));
-            benchmark::ClobberMemory();
-        }
-    } else {
-        const auto read = reinterpret_cast<span_transposed_fn>(e);
-        float* const r = buffer(1);
-        float* const g = buffer(2);
-        float* const b = buffer(3);
-        float* const a = buffer(4);
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, r, g, b, a, origin, step));
-            benchmark::ClobberMemory();
-        }
-    }
+    float* const plain_out[4] = {buffer(0)}, *const channel_out[4] = {buffer(1), buffer(2), buffer(3), buffer(4)};
+    vvbench::time_span_read(state, e, plain, &img.descriptor, count, origin, step, plain ? plain_out : channel_out);
     bytes_per_sample(state, count);
 }
 

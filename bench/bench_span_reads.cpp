@@ -21,10 +21,6 @@
 
 namespace {
 
-using span_plain_fn = int (*)(const velvane::image_descriptor*, int32_t, uintptr_t, float*, __m128, __m128);
-using span_transposed_fn = int (*)(const velvane::image_descriptor*, int32_t, uintptr_t, float*, float*, float*,
-                                   float*, __m128, __m128);
-
 constexpr size_t max_samples = 1 << 14;
 // Sample counts: output in L1 (1024), in L2 (4096, 16384). The diagonal spans stop at 4096.
 constexpr int counts[] = {1024, 4096, 16384};
@@ -80,27 +76,11 @@ void span_read(benchmark::State& state, vvtest::tier tier, vvtest::layout l, spa
     vvbench::bench_image& img = image_of(c);
     const uintptr_t count = uintptr_t(state.range(0));
     const __m128 origin = _mm_setr_ps(c.origin_x(count), c.y0, 0, 0), step = _mm_setr_ps(c.sx, c.sy, 0, 0);
-    const vvtest::loaded_library& lib = vvtest::loaded_library::get();
-    if (l == vvtest::layout::plain) {
-        const auto read =
-            reinterpret_cast<span_plain_fn>(lib.entry(tier, l, velvane::plain_entry::read_array_2d_ff + c.mode));
-        float* const out = buffer(0);
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, out, origin, step));
-            benchmark::ClobberMemory();
-        }
-    } else {
-        const auto read = reinterpret_cast<span_transposed_fn>(
-            lib.entry(tier, l, velvane::transposed_entry::read_array_2d_ff + c.mode));
-        float* const r = buffer(0);
-        float* const g = buffer(1);
-        float* const b = buffer(2);
-        float* const a = buffer(3);
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(read(&img.descriptor, 0, count, r, g, b, a, origin, step));
-            benchmark::ClobberMemory();
-        }
-    }
+    const velvane::table_entry e =
+        vvbench::family_entry(vvtest::loaded_library::get(), tier, l, velvane::plain_entry::read_array_2d_ff,
+                              velvane::transposed_entry::read_array_2d_ff, c.mode);
+    float* const out[4] = {buffer(0), buffer(1), buffer(2), buffer(3)};
+    vvbench::time_span_read(state, e, l == vvtest::layout::plain, &img.descriptor, count, origin, step, out);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(count) * 16);
 }
 

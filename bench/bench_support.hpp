@@ -80,6 +80,32 @@ inline float* span_buffer(int k, size_t bytes) {
     return b[k];
 }
 
+// The span read entries as C function pointers, plain and transposed.
+using span_plain_fn = int (*)(const velvane::image_descriptor*, int32_t, uintptr_t, float*, __m128, __m128);
+using span_transposed_fn = int (*)(const velvane::image_descriptor*, int32_t, uintptr_t, float*, float*, float*,
+                                   float*, __m128, __m128);
+
+// One call of the span read `entry` per iteration of a benchmark state: `count` samples from
+// start index 0 at origin + step * k, into dst[0] (plain) or the R, G, B and A arrays dst[0-3]
+// (transposed).
+template <class State>
+void time_span_read(State& state, velvane::table_entry entry, bool plain, const velvane::image_descriptor* d,
+                    uintptr_t count, __m128 origin, __m128 step, float* const (&dst)[4]) {
+    if (plain) {
+        const auto read = reinterpret_cast<span_plain_fn>(entry);
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(read(d, 0, count, dst[0], origin, step));
+            benchmark::ClobberMemory();
+        }
+    } else {
+        const auto read = reinterpret_cast<span_transposed_fn>(entry);
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(read(d, 0, count, dst[0], dst[1], dst[2], dst[3], origin, step));
+            benchmark::ClobberMemory();
+        }
+    }
+}
+
 // The reference of the span benchmarks: memcpy of `count` samples' bytes (16 each) from `from`
 // to `to`, per iteration of a benchmark state.
 template <class State>
