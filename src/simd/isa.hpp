@@ -375,9 +375,14 @@ struct isa {
     static VV_INLINE f32x4 load(const void* p) { return _mm_load_ps(static_cast<const float*>(p)); }
     static VV_INLINE i32x4 load_i(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
     static VV_INLINE f32x4 loadu(const void* p) { return _mm_loadu_ps(static_cast<const float*>(p)); }
-    // 8 bytes into lanes 0-1, lanes 2-3 cleared.
+    // 8 bytes into lanes 0-1, lanes 2-3 cleared. The 32-bit build loads them as one double:
+    // there a 64-bit integer load is split into two 4-byte loads (movd, then an insert).
     static VV_INLINE f32x4 load8(const void* p) {
+#if defined(__i386__)
+        return _mm_castpd_ps(_mm_load_sd(static_cast<const double*>(p)));
+#else
         return as_f(_mm_loadl_epi64(static_cast<const __m128i*>(p)));
+#endif
     }
     static VV_INLINE void store(void* p, f32x4 v) { _mm_store_ps(static_cast<float*>(p), v); }
     static VV_INLINE void storeu(void* p, f32x4 v) { _mm_storeu_ps(static_cast<float*>(p), v); }

@@ -222,13 +222,20 @@ struct unit_step_pattern {
             };
             const uint8_t* p = Dir > 0 ? c + 8 : c - 8;
             constexpr intptr_t piece = 16 * Dir;
+            // Rightward the pairs are kept as loaded: the compiler would otherwise read the
+            // blends of neighbouring pairs from memory again, as overlapping 32-byte loads.
+            const auto loaded = [&](const uint8_t* at) VV_INLINE_LAMBDA {
+                f32x8 v = I::broadcast_pair(at);
+                if constexpr (Dir > 0) I::settle(v);
+                return v;
+            };
             for (; to - g >= 2; g += 2, p += 2 * group_bytes) {
-                const f32x8 a = I::broadcast_pair(p), b = I::broadcast_pair(p + piece);
-                const f32x8 e = I::broadcast_pair(p + 2 * piece), f = I::broadcast_pair(p + 3 * piece);
+                const f32x8 a = loaded(p), b = loaded(p + piece);
+                const f32x8 e = loaded(p + 2 * piece), f = loaded(p + 3 * piece);
                 put(g, group(a, b));
                 put(g + 1, group(e, f));
             }
-            if (g < to) put(g, group(I::broadcast_pair(p), I::broadcast_pair(p + piece)));
+            if (g < to) put(g, group(loaded(p), loaded(p + piece)));
         } else if constexpr (L == pixel_layout::plain) {
             // Two groups (nine pixels) per step: eight loaded, the ninth carried in from the
             // step before. Rightward the carried pixel c is the first left corner and sits in

@@ -288,9 +288,17 @@ VV_INLINE uintptr_t bottom_row_step(const image_descriptor* d, int32_t top, int3
     else return bottom != top ? row_pitch(d) : 0;
 }
 
+// extent as one 16-byte load. In the AVX tier the compiler would fold each lane's broadcast
+// into a 4-byte broadcast load of its own.
+VV_INLINE f32x4 extent_loaded_once(const image_descriptor* d) {
+    f32x4 extent = load_extent(d);
+    if constexpr (this_tier == tier_name::avx10) I::settle(extent);
+    return extent;
+}
+
 template <class S, pixel_layout L, class Exit>
 VV_INLINE typename Exit::result read_bilinear(const image_descriptor* d, f32x4 x, f32x4 y) {
-    const f32x4 extent = reads_extent<S> ? load_extent(d) : I::zero();
+    const f32x4 extent = reads_extent<S> ? extent_loaded_once(d) : I::zero();
     // Read by every member: the guard and the run extent check need it (the host fills it for
     // every image).
     const i32x4 m = load_max_index(d);
