@@ -75,6 +75,8 @@ struct sampler_case {
 constexpr sampler_case samplers[] = {
     {"nearest_normalized_clamp_edge", velvane::sampler_mode(velvane::clamp_edge, true, velvane::filter_nearest)},
     {"nearest_unnormalized_clamp", velvane::sampler_mode(velvane::clamp, false, velvane::filter_nearest)},
+    {"nearest_normalized_mirrored_repeat",
+     velvane::sampler_mode(velvane::clamp_mirrored_repeat, true, velvane::filter_nearest)},
     {"linear_unnormalized_clamp", velvane::sampler_mode(velvane::clamp, false, velvane::filter_linear)},
     {"linear_normalized_clamp_edge", velvane::sampler_mode(velvane::clamp_edge, true, velvane::filter_linear)},
     {"linear_normalized_repeat", velvane::sampler_mode(velvane::clamp_repeat, true, velvane::filter_linear)},

@@ -43,14 +43,14 @@ TEST(FilteredFuzz, NoCoordinateReadsOutsideTheImage) {
                     for (int n = 0; n < 400; ++n) {
                         float c[4];
                         for (int a = 0; a < 4; ++a) c[a] = hostile_value(g, size[a < 3 ? a : 0]);
-                        for (tier t : vvtest::all_tiers) {
-                            const lanes got = read1(t, b.block + slot, dev.descriptor(), c);
-                            (void)got;
-                            ++calls;
-                        }
+                        for (tier t : vvtest::all_tiers)
+                            vvtest::under_every_control_state([&](bool) {
+                                (void)read1(t, b.block + slot, dev.descriptor(), c);
+                                ++calls;
+                            });
                     }
             }
-    EXPECT_GT(calls, 100000u);
+    EXPECT_GT(calls, 5 * 100000u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -16,6 +18,7 @@ void vvtest_selftest_identity();
 void vvtest_selftest_clobber_two();
 void vvtest_selftest_pop_four();
 void vvtest_selftest_round_down();
+void vvtest_selftest_mxcsr();
 void vvtest_selftest_return_xmm1();
 void vvtest_selftest_first_argument();
 void vvtest_selftest_entry_sp();
@@ -88,6 +91,38 @@ TEST(CallStub, ReportsChangedRoundingModeAndRestoresTheCallers) {
     EXPECT_EQ(0x2000u, (r.mxcsr_before ^ r.mxcsr_after) & 0x6000u);
     volatile float one = 1.0f, three = 3.0f;
     EXPECT_EQ(0.33333334f, one / three); // round to nearest again
+}
+
+// Under a call_mxcsr_scope the callee runs under the scope's state, a callee that keeps it is
+// clean, mxcsr_changed compares with that state (setting the round-down bit changes
+// nothing under round-down or toward zero, and changes round-up), and the caller's MXCSR comes back after each call.
+TEST(CallStub, CallsUnderTheScopesMxcsrAndComparesWithIt) {
+    const uint32_t callers = _mm_getcsr() & ~0x3Fu;
+    for (uint32_t mxcsr : vvtest::non_default_mxcsr) {
+        vvtest::call_mxcsr_scope scope(mxcsr);
+        call_report r;
+        const vec4 seen = call(vvtest_selftest_mxcsr, nullptr, coordinate, &r);
+        EXPECT_EQ(mxcsr, seen.u[0] & ~0x3Fu);
+        EXPECT_TRUE(r.clean()) << r.describe();
+        EXPECT_EQ(mxcsr, r.mxcsr_call);
+        EXPECT_EQ(callers, _mm_getcsr() & ~0x3Fu);
+        call(vvtest_selftest_round_down, nullptr, coordinate, &r);
+        EXPECT_EQ((mxcsr & 0x2000u) == 0, r.mxcsr_changed)
+            << std::hex << mxcsr << ": " << r.describe();
+        EXPECT_EQ(callers, _mm_getcsr() & ~0x3Fu);
+    }
+    call_report r;
+    const vec4 seen = call(vvtest_selftest_mxcsr, nullptr, coordinate, &r);
+    EXPECT_EQ(callers, seen.u[0] & ~0x3Fu);
+    int runs = 0, defined = 0;
+    vvtest::under_every_control_state([&](bool values_defined) {
+        const vec4 s = call(vvtest_selftest_mxcsr, nullptr, coordinate, &r);
+        EXPECT_EQ(values_defined, (s.u[0] & ~0x3Fu) == vvtest::default_mxcsr);
+        ++runs;
+        defined += values_defined;
+    });
+    EXPECT_EQ(5, runs);
+    EXPECT_EQ(1, defined);
 }
 
 // A kernel that reads a vector register it was not given sees a signalling NaN.

@@ -62,9 +62,11 @@ TEST(IntegerReadsFuzz, NoSlotFaultsForAnyCoordinate) {
                         for (int n = 0; n < 2000; ++n) {
                             const lanes c = {fuzz_lane(rng, b.int_coords, w), fuzz_lane(rng, b.int_coords, h),
                                              fuzz_lane(rng, b.int_coords, d), uint32_t(rng())};
-                            lanes out{};
-                            const vvtest::call_report r = vvtest::call_read1(slot(t, b.start + s), img.descriptor(), c.data(), out.data());
-                            ASSERT_TRUE(r.clean()) << b.family << " slot " << s << " " << vvtest::tier_tag(t) << ": " << r.describe();
+                            vvtest::under_every_control_state([&](bool) {
+                                lanes out{};
+                                const vvtest::call_report r = vvtest::call_read1(slot(t, b.start + s), img.descriptor(), c.data(), out.data());
+                                EXPECT_TRUE(r.clean()) << b.family << " slot " << s << " " << vvtest::tier_tag(t) << ": " << r.describe();
+                            });
                             ++calls;
                         }
                 }

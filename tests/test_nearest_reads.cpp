@@ -349,7 +349,7 @@ TEST(NearestReads, ExtremeCoordinatesNeverReachOutsideTheImage) {
                 for (float x : extremes)
                     for (float y : extremes)
                         for (float z : {nan_f, -1e30f, 1e30f, -1.0f, 0.7f}) {
-                            for (tier t : all_tiers) {
+                            for (tier t : all_tiers) vvtest::under_every_control_state([&](bool) {
                                 const lanes got = read_slot(t, blocks[k] + mode, img, {x, y, z, nan_f});
                                 ++calls;
                                 bool known = false;
@@ -357,7 +357,7 @@ TEST(NearestReads, ExtremeCoordinatesNeverReachOutsideTheImage) {
                                 ASSERT_TRUE(known) << "block " << blocks[k] << " mode " << mode << " at (" << x
                                                    << ", " << y << ", " << z << ") " << tier_tag(t)
                                                    << " returned " << show(got);
-                            }
+                            });
                         }
         }
     }

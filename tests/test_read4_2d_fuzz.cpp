@@ -55,9 +55,9 @@ TEST(Read4_2dFuzz, NoCoordinatesReadOutsideTheImageInAnySlotOrTier) {
                     extreme_group(g, fi.w, fi.h, (mode & 8u) != 0, x, y);
                     extreme_group(g, fi.w, fi.h, (mode & 8u) != 0, x + 4, y + 4);
                     for (tier t : vvtest::all_tiers)
-                        for (layout l : vvtest::all_layouts) {
+                        for (layout l : vvtest::all_layouts) vvtest::under_every_control_state([&](bool values_defined) {
                             const four got = read4(t, l, mode, dev.descriptor(), x, y);
-                            for (int i = 0; i < 4; ++i)
+                            for (int i = 0; i < 4 && values_defined; ++i)
                                 EXPECT_TRUE(agrees(model_lane(img, mode, x, y, i), got.s[i], is_linear(mode)))
                                     << where(t, l, mode) << " " << fi.w << "x" << fi.h << " lane " << i << " at ("
                                     << x[i] << ", " << y[i] << "): " << show(got.s[i]);
@@ -72,7 +72,7 @@ TEST(Read4_2dFuzz, NoCoordinatesReadOutsideTheImageInAnySlotOrTier) {
                                 EXPECT_TRUE(report.clean()) << where(t, l, mode) << ": " << report.describe();
                                 EXPECT_EQ(returned, reinterpret_cast<uintptr_t>(area));
                             }
-                        }
+                        });
                 }
             }
         }
@@ -105,7 +105,8 @@ TEST(Read4_2dFuzz, RunPathsStayInsideTheRowWhateverLaneIndexHolds) {
                     }
                 }
                 for (tier t : vvtest::all_tiers)
-                    for (layout l : vvtest::all_layouts) (void)read4(t, l, mode, marked.descriptor(), x, y);
+                    for (layout l : vvtest::all_layouts)
+                        vvtest::under_every_control_state([&](bool) { (void)read4(t, l, mode, marked.descriptor(), x, y); });
             }
         }
     }

@@ -68,11 +68,11 @@ TEST(Read4_3dFuzz, NoArgumentReadsOutsideTheImage) {
                         c.z[i] = hostile_value(g, size[2]);
                     }
                     for (tier t : vvtest::all_tiers)
-                        for (vvtest::layout l : vvtest::all_layouts) {
+                        for (vvtest::layout l : vvtest::all_layouts) vvtest::under_every_control_state([&](bool values_defined) {
                             four_lanes got = call_slot(t, l, block_start(l) + mode, dev.descriptor(), c);
                             if (l == vvtest::layout::transposed) got = transposed_to_samples(got);
                             ++calls;
-                            for (int i = 0; i < 4; ++i) {
+                            for (int i = 0; i < 4 && values_defined; ++i) {
                                 // Non-finite positions (after scaling) lie outside the agreement
                                 // with the single-sample read.
                                 const float k = (mode & 8u) ? 1.0f : 0.0f;
@@ -87,10 +87,10 @@ TEST(Read4_3dFuzz, NoArgumentReadsOutsideTheImage) {
                                     << table_of(t, l) << " mode " << mode << " at " << show(c, i) << ": "
                                     << ftest::show(got.s[i]) << ", model " << ftest::show(lanes_of(want.value));
                             }
-                        }
+                        });
                 }
         }
-    EXPECT_GT(calls, 90000u);
+    EXPECT_GT(calls, 5 * 90000u);
     EXPECT_GT(compared, 50000u);
 }
 

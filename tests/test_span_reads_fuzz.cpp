@@ -50,6 +50,7 @@ TEST(SpanReadsFuzz, NothingBesideTheImageOrTheDestinationIsTouched) {
                             if (trial % 5 == 0) c.step[1] = 0.0f;                         // row spans
                             if (trial % 7 == 0) c.step[0] = normalized ? 1.0f : 1.0f;     // unit steps
                             const size_t groups = c.groups();
+                            vvtest::under_every_control_state([&](bool) {
                             uint32_t result = 1;
                             vvtest::call_report r;
                             if (l == layout::plain) {
@@ -67,6 +68,7 @@ TEST(SpanReadsFuzz, NothingBesideTheImageOrTheDestinationIsTouched) {
                             }
                             ASSERT_TRUE(r.clean()) << where(t, l, mode) << " " << c.describe() << ": " << r.describe();
                             ASSERT_EQ(result, 0u) << where(t, l, mode) << " " << c.describe();
+                            });
                         }
         }
     }

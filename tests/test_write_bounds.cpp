@@ -57,10 +57,12 @@ TEST(WriteBounds, SinglePixelWritesDropPixelsOutsideTheImage) {
                     for (int32_t v : outside_values(size[axis])) {
                         int32_t coord[4] = {size[0] - 1, size[1] - 1, three_d ? size[2] - 1 : 7, 0};
                         coord[axis] = v;
-                        const std::vector<uint8_t> before = img.snapshot();
-                        const vvtest::call_report report = vvtest::call_write1(e, img.descriptor(), value, coord);
-                        EXPECT_TRUE(report.clean()) << report.describe();
-                        EXPECT_TRUE(holds_exactly(img, before, {})) << "axis " << axis << " at " << v;
+                        vvtest::under_every_control_state([&](bool) {
+                            const std::vector<uint8_t> before = img.snapshot();
+                            const vvtest::call_report report = vvtest::call_write1(e, img.descriptor(), value, coord);
+                            EXPECT_TRUE(report.clean()) << report.describe();
+                            EXPECT_TRUE(holds_exactly(img, before, {})) << "axis " << axis << " at " << v;
+                        });
                     }
                 // The pixels against the guards are still written.
                 for (int corner = 0; corner < 2; ++corner) {
@@ -115,14 +117,16 @@ TEST(WriteBounds, FourAndEightPixelWritesKeepTheInsidePartOfARun) {
                             for (int k = 0; k < n; ++k)
                                 if (inside(int64_t(x) + k, width) && inside(y, height))
                                     expected.push_back({x + k, y, 0, run_r(k), run_g(k)});
-                            const std::vector<uint8_t> before = img.snapshot();
-                            const vvtest::call_report report =
-                                n == 4 ? vvtest::call_write4(e, img.descriptor(), values.data(), coord)
-                                       : vvtest::call_write8(e, is_avx(t), img.descriptor(), values.data(), coord);
                             SCOPED_TRACE(where_label(t, l) + " write" + std::to_string(n) + " at (" +
                                          std::to_string(x) + ", " + std::to_string(y) + ")");
-                            EXPECT_TRUE(report.clean()) << report.describe();
-                            EXPECT_TRUE(holds_exactly(img, before, expected));
+                            vvtest::under_every_control_state([&](bool values_defined) {
+                                const std::vector<uint8_t> before = img.snapshot();
+                                const vvtest::call_report report =
+                                    n == 4 ? vvtest::call_write4(e, img.descriptor(), values.data(), coord)
+                                           : vvtest::call_write8(e, is_avx(t), img.descriptor(), values.data(), coord);
+                                EXPECT_TRUE(report.clean()) << report.describe();
+                                EXPECT_TRUE(holds(values_defined, img, before, expected));
+                            });
                         }
                 }
 }
@@ -163,19 +167,23 @@ TEST(WriteBounds, SpanWritesKeepTheInsidePartOfARun) {
                                     if (i >= count) break;
                                     expected.push_back({int(column), int(y), 0, bits(r[i]), bits(g[i])});
                                 }
-                            const std::vector<uint8_t> before = img.snapshot();
-                            uintptr_t result = 0;
-                            const vvtest::call_report report =
-                                l == layout::plain
-                                    ? vvtest::call_write_span_plain(entry(t, l, pe::write_array_2d_fi), img.descriptor(),
-                                                                    x, y, count, elements.data(), &result)
-                                    : vvtest::call_write_span_transposed(entry(t, l, te::write_array_2d_fi),
-                                                                         img.descriptor(), x, y, count, r, g, &result);
                             SCOPED_TRACE(where_label(t, l) + " x " + std::to_string(x) + " y " + std::to_string(y) +
                                          " count " + std::to_string(count));
-                            EXPECT_EQ(result, 1u);
-                            EXPECT_TRUE(report.clean()) << report.describe();
-                            EXPECT_TRUE(holds_exactly(img, before, expected));
+                            vvtest::under_every_control_state([&](bool values_defined) {
+                                const std::vector<uint8_t> before = img.snapshot();
+                                uintptr_t result = 0;
+                                const vvtest::call_report report =
+                                    l == layout::plain
+                                        ? vvtest::call_write_span_plain(entry(t, l, pe::write_array_2d_fi),
+                                                                        img.descriptor(), x, y, count, elements.data(),
+                                                                        &result)
+                                        : vvtest::call_write_span_transposed(entry(t, l, te::write_array_2d_fi),
+                                                                             img.descriptor(), x, y, count, r, g,
+                                                                             &result);
+                                EXPECT_EQ(result, 1u);
+                                EXPECT_TRUE(report.clean()) << report.describe();
+                                EXPECT_TRUE(holds(values_defined, img, before, expected));
+                            });
                         }
             }
 }

@@ -1,5 +1,7 @@
 #include "host/call.hpp"
 
+#include <xmmintrin.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +19,7 @@ static_assert(offsetof(call_frame, mxcsr_after) == 96);
 static_assert(offsetof(call_frame, eflags_after) == 100);
 static_assert(offsetof(call_frame, saved_sp) == 104);
 static_assert(offsetof(call_frame, call_sp) == 112);
+static_assert(offsetof(call_frame, mxcsr_call) == 120);
 static_assert(offsetof(call_frame, vector_in) == 128);
 static_assert(offsetof(call_frame, vector_out) == 640);
 static_assert(offsetof(call_frame, stack_args) == 1152);
@@ -25,7 +28,20 @@ static_assert(sizeof(call_frame) == 1408);
 namespace {
 constexpr uint32_t mxcsr_status_flags = 0x3F;
 constexpr uint32_t eflags_direction = 1u << 10;
+
+thread_local bool scoped_mxcsr_set = false;
+thread_local uint32_t scoped_mxcsr = 0;
 } // namespace
+
+call_mxcsr_scope::call_mxcsr_scope(uint32_t mxcsr) : had_outer_(scoped_mxcsr_set), outer_(scoped_mxcsr) {
+    scoped_mxcsr_set = true;
+    scoped_mxcsr = mxcsr;
+}
+
+call_mxcsr_scope::~call_mxcsr_scope() {
+    scoped_mxcsr_set = had_outer_;
+    scoped_mxcsr = outer_;
+}
 
 const char* callee_saved_name(unsigned n) {
 #if defined(__x86_64__)
@@ -49,7 +65,7 @@ std::string call_report::describe() const {
     if (stack_delta != 0) part("stack moved by " + std::to_string(stack_delta) + " bytes");
     if (mxcsr_changed) {
         char text[64];
-        snprintf(text, sizeof text, "MXCSR 0x%04X -> 0x%04X", unsigned(mxcsr_before),
+        snprintf(text, sizeof text, "MXCSR 0x%04X -> 0x%04X", unsigned(mxcsr_call),
                  unsigned(mxcsr_after));
         part(text);
     }
@@ -59,7 +75,7 @@ std::string call_report::describe() const {
 
 // Signalling NaNs as floats, non-canonical (x86-64) or improbable (i386) as addresses; the low
 // bytes tell registers and lanes apart in a dump.
-call_frame::call_frame() {
+call_frame::call_frame() : mxcsr_call(scoped_mxcsr_set ? scoped_mxcsr : _mm_getcsr()) {
     for (unsigned k = 0; k < 6; ++k)
         int_arg[k] = 0x7FA2000000000000ull | (0x7FA20000ull + k);
     for (unsigned r = 0; r < 16; ++r)
@@ -87,8 +103,9 @@ call_report call_frame::report() const {
     r.bad_registers = bad_registers;
     r.stack_delta = intptr_t(stack_delta);
     r.mxcsr_before = mxcsr_before;
+    r.mxcsr_call = mxcsr_call;
     r.mxcsr_after = mxcsr_after;
-    r.mxcsr_changed = ((mxcsr_before ^ mxcsr_after) & ~mxcsr_status_flags) != 0;
+    r.mxcsr_changed = ((mxcsr_call ^ mxcsr_after) & ~mxcsr_status_flags) != 0;
     r.direction_flag_set = (eflags_after & eflags_direction) != 0;
     return r;
 }

@@ -8,7 +8,9 @@
 //     unused integer argument register and every stack word past the arguments with values that
 //     fault when used as an address, so a kernel reading an argument it should not shows up;
 //   - calls with the stack 16-byte aligned and reports how far the stack pointer moved;
-//   - reports the direction flag and MXCSR after the call, and restores the caller's MXCSR.
+//   - makes the call under the MXCSR of the calling thread's call_mxcsr_scope (the caller's own
+//     MXCSR when none is open), reports the direction flag and MXCSR after the call, and
+//     restores the caller's MXCSR.
 // The stub keeps its own state in thread-local storage, so any number of threads may call stubs.
 //
 // Adding a calling shape (say four 128-bit results in xmm0-3, or an i386 hidden result pointer
@@ -64,10 +66,12 @@ struct call_report {
     uint32_t bad_registers = 0; // callee_saved_bit per register that did not hold its sentinel
     intptr_t stack_delta = 0;   // stack pointer after return minus at the call, minus the bytes
                                 // the shape's callee removes: 0 for a correct kernel
-    bool mxcsr_changed = false; // rounding, exception masks, FTZ or DAZ differ after the call
+    bool mxcsr_changed = false; // rounding, exception masks, FTZ or DAZ after the call differ
+                                // from the state the call was made under
     bool direction_flag_set = false;
-    uint32_t mxcsr_before = 0;  // raw values, status flags included
-    uint32_t mxcsr_after = 0;
+    uint32_t mxcsr_before = 0;  // raw values, status flags included: the caller's,
+    uint32_t mxcsr_call = 0;    // the one loaded for the call,
+    uint32_t mxcsr_after = 0;   // and the one the call left
 
     bool clean() const {
         return bad_registers == 0 && stack_delta == 0 && !mxcsr_changed && !direction_flag_set;
@@ -105,7 +109,8 @@ struct alignas(32) call_frame {
     uint32_t eflags_after = 0;
     uint64_t saved_sp = 0;       // the stub's own stack pointer, restored after the call
     uint64_t call_sp = 0;        // stack pointer at the call instruction
-    uint8_t reserved[8] = {};
+    uint32_t mxcsr_call;         // input: loaded right before the call (call_mxcsr_scope)
+    uint8_t reserved[4] = {};
     // vector registers xmm/ymm 0-15 (i386: 0-7) before and after the call
     vector_slot vector_in[16];
     vector_slot vector_out[16];
@@ -121,5 +126,41 @@ struct alignas(32) call_frame {
 };
 
 extern "C" void vvtest_stub_read1(call_frame* frame);
+
+// ---------------------------------------------------------------------------------------------
+// The MXCSR the stubs call under. While a scope lives, every stub call of its thread is made
+// under `mxcsr` (the stub loads it right before the call and restores the caller's after), and
+// a call's mxcsr_changed compares against it. Scopes nest; the innermost holds.
+class call_mxcsr_scope {
+public:
+    explicit call_mxcsr_scope(uint32_t mxcsr);
+    ~call_mxcsr_scope();
+    call_mxcsr_scope(const call_mxcsr_scope&) = delete;
+    call_mxcsr_scope& operator=(const call_mxcsr_scope&) = delete;
+
+private:
+    bool had_outer_;
+    uint32_t outer_;
+};
+
+// The control states besides the default (0x1F80) that no kernel may let move a memory access:
+// round toward zero, down, up, and round up with flush-to-zero and denormals-are-zero.
+constexpr uint32_t default_mxcsr = 0x1F80;
+constexpr uint32_t non_default_mxcsr[] = {0x7F80, 0x3F80, 0x5F80, 0xFFC0};
+
+// Runs `body(values_defined)` once under the default MXCSR (values_defined true) and once under
+// each non-default state (false: the values then depend on the rounding mode and are not the
+// model's; only memory safety and the calling convention are checked).
+template <class Body>
+void under_every_control_state(Body&& body) {
+    {
+        call_mxcsr_scope scope(default_mxcsr);
+        body(true);
+    }
+    for (uint32_t mxcsr : non_default_mxcsr) {
+        call_mxcsr_scope scope(mxcsr);
+        body(false);
+    }
+}
 
 } // namespace vvtest

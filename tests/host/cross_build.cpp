@@ -21,8 +21,8 @@ void make_dirs(const std::string& path) {
 
 }  // namespace
 
-cross_build_outcome cross_build_check(const std::string& key, const std::vector<uint8_t>& bytes,
-                                      std::string* detail) {
+cross_build_outcome cross_build_record(const std::string& key, const std::vector<uint8_t>& bytes,
+                                       std::string* detail) {
     const std::string own = record_path(VELVANE_BUILD_NAME, key);
     make_dirs(own);
     {
@@ -33,7 +33,7 @@ cross_build_outcome cross_build_check(const std::string& key, const std::vector<
     // build left earlier never judges a newer x86-64 library.
     if (std::string(VELVANE_BUILD_NAME) != "x86") return cross_build_outcome::recorded_only;
     std::ifstream in(record_path("x64", key), std::ios::binary);
-    if (!in) return cross_build_outcome::recorded_only;
+    if (!in) return cross_build_outcome::other_build_missing;
     const std::vector<uint8_t> other((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (other == bytes) return cross_build_outcome::identical;
     if (detail) {

@@ -53,6 +53,27 @@ inline ::testing::AssertionResult holds_exactly(const vvtest::test_image& img,
     return ::testing::AssertionFailure() << text;
 }
 
+// Every byte of the image's block equals `before` except, possibly, the pixels listed: for writes
+// made under a rounding mode other than the default, where the stored values are not checked.
+inline ::testing::AssertionResult stores_only_at(const vvtest::test_image& img, const std::vector<uint8_t>& before,
+                                                 const std::vector<stored>& pixels) {
+    std::vector<uint8_t> expected = before;
+    const std::vector<uint8_t> actual = img.snapshot();
+    const uint8_t* base = img.memory().data();
+    for (const stored& p : pixels) {
+        const size_t offset = size_t(img.pixel_address(p.x, p.y, p.z) - base);
+        std::memcpy(&expected[offset], &actual[offset], 8);
+    }
+    if (actual == expected) return ::testing::AssertionSuccess();
+    size_t i = 0;
+    while (i < actual.size() && actual[i] == expected[i]) ++i;
+    return ::testing::AssertionFailure() << "byte " << i << " of the pixel block changed outside the pixels written";
+}
+inline ::testing::AssertionResult holds(bool values_defined, const vvtest::test_image& img,
+                                        const std::vector<uint8_t>& before, const std::vector<stored>& pixels) {
+    return values_defined ? holds_exactly(img, before, pixels) : stores_only_at(img, before, pixels);
+}
+
 // A recognisable pixel pattern that no write in these tests stores.
 inline vvtest::pixel_bits background(int x, int y, int z) {
     return {0x7FB00000u | uint32_t(z << 16 | y << 8 | x), 0xFFB00000u | uint32_t(z << 16 | y << 8 | x)};

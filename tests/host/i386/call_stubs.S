@@ -41,6 +41,14 @@
     ret
     .size vvtest_selftest_round_down, . - vvtest_selftest_round_down
 
+    SELFTEST vvtest_selftest_mxcsr              /* xmm0 lane 0 = MXCSR at entry */
+    subl $4, %esp
+    stmxcsr (%esp)
+    movd (%esp), %xmm0
+    addl $4, %esp
+    ret
+    .size vvtest_selftest_mxcsr, . - vvtest_selftest_mxcsr
+
     SELFTEST vvtest_selftest_return_xmm1        /* returns a register that is not an argument */
     movaps %xmm1, %xmm0
     ret

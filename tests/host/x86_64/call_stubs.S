@@ -38,6 +38,14 @@
     ret
     .size vvtest_selftest_round_down, . - vvtest_selftest_round_down
 
+    SELFTEST vvtest_selftest_mxcsr              /* xmm0 lane 0 = MXCSR at entry */
+    subq $8, %rsp
+    stmxcsr (%rsp)
+    movd (%rsp), %xmm0
+    addq $8, %rsp
+    ret
+    .size vvtest_selftest_mxcsr, . - vvtest_selftest_mxcsr
+
     SELFTEST vvtest_selftest_return_xmm1        /* returns a register that is not an argument */
     movaps %xmm1, %xmm0
     ret
