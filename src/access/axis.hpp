@@ -9,16 +9,32 @@
 
 namespace velvane::VELVANE_TIER_NS {
 
-// u: the coordinate in pixels after normalisation and the address-mode mapping.
-template <class S>
-VV_INLINE f32x4 pixel_coord(f32x4 c, f32x4 w) {
+// One value in every lane of a four-lane vector (f32x4) or of an eight-lane one (f32x8, two axes
+// side by side), so that a per-axis rule is written once for both widths.
+template <class V>
+V every_lane(float v);
+template <>
+VV_INLINE f32x4 every_lane<f32x4>(float v) { return isa::splat(v); }
+template <>
+VV_INLINE f32x8 every_lane<f32x8>(float v) { return isa::pair(isa::splat(v), isa::splat(v)); }
+template <class V>
+V zero_lanes();
+template <>
+VV_INLINE f32x4 zero_lanes<f32x4>() { return isa::zero(); }
+template <>
+VV_INLINE f32x8 zero_lanes<f32x8>() { return isa::pair(isa::zero(), isa::zero()); }
+
+// u: the coordinate in pixels after normalisation and the address-mode mapping, of four lanes or
+// eight (V).
+template <class S, class V>
+VV_INLINE V pixel_coord(V c, V w) {
     using I = isa;
     if constexpr (S::mode == address::none || S::mode == address::clamp) {
         return S::normalized ? I::mul(w, c) : c;
     } else if constexpr (S::mode == address::edge) {
         // min(c, bound) maps NaN to the bound, so NaN reads the last pixel.
-        return S::normalized ? I::mul(w, I::max(I::min(c, I::splat(1.0f)), I::zero()))
-                             : I::max(I::min(c, w), I::zero());
+        return S::normalized ? I::mul(w, I::max(I::min(c, every_lane<V>(1.0f)), zero_lanes<V>()))
+                             : I::max(I::min(c, w), zero_lanes<V>());
     } else if constexpr (S::mode == address::repeat) {
         static_assert(S::normalized, "repeat needs normalized coordinates");
         return I::mul(w, I::sub(c, I::floor(c)));

@@ -12,20 +12,30 @@ namespace velvane::VELVANE_TIER_NS {
 // Lane bits of the image axes.
 constexpr int lane_x = 0b001, lane_y = 0b010, lane_z = 0b100;
 
-struct corner_pair {
-    f32x4 t;       // weight: the share of the second corner
-    i32x4 i0, i1;  // first and second index, before the fix-up
+// The corners of four lanes (F = f32x4, I32 = i32x4) or of eight (f32x8, i32x4_pair).
+template <class F, class I32>
+struct corner_lanes {
+    F t;         // weight: the share of the second corner
+    I32 i0, i1;  // first and second index, before the fix-up
 };
+using corner_pair = corner_lanes<f32x4, i32x4>;
+
+// i + 1 in the lanes where `mask` is set (all ones, -1: subtracting it adds one), i elsewhere.
+VV_INLINE i32x4 plus_one_where(i32x4 i, i32x4 mask) { return isa::sub_i(i, mask); }
+VV_INLINE i32x4_pair plus_one_where(i32x4_pair i, i32x4_pair mask) {
+    return {plus_one_where(i.lo, mask.lo), plus_one_where(i.hi, mask.hi)};
+}
 
 // u' = u + (-0.5) measures from the first pixel centre. A position exactly on a centre (u'
 // whole) gets i1 = i0 and t = 0; NaN compares unequal and gets i1 = i0 + 1.
-VV_INLINE corner_pair corner_index(f32x4 u) {
+template <class F>
+VV_INLINE auto corner_index(F u) {
     using I = isa;
-    const f32x4 up = I::add(u, I::splat(-0.5f));
-    const f32x4 f = I::floor(up);
-    const i32x4 i0 = I::cvt(f);
-    // The unequal mask is -1: subtracting it adds one.
-    return {I::sub(up, f), i0, I::sub_i(i0, I::as_i(I::neq_unordered(up, f)))};
+    const F up = I::add(u, every_lane<F>(-0.5f));
+    const F f = I::floor(up);
+    using I32 = decltype(I::cvt(f));
+    const I32 i0 = I::cvt(f);
+    return corner_lanes<F, I32>{I::sub(up, f), i0, plus_one_where(i0, I::as_i(I::neq_unordered(up, f)))};
 }
 
 // The address mode's adjustment of each index; m is max_index, compared as signed.
@@ -87,6 +97,25 @@ VV_INLINE axis_corners axis_corners_of(f32x4 c, f32x4 w, i32x4 m) {
     const int collapsed = isa::sign_bits_i(isa::eq_i(p.i0, p.i1));
     index_guard<S::mode>(p.i0, p.i1, m);
     return {p.t, p.i0, p.i1, collapsed};
+}
+
+// The corners of four positions on both axes, from eight lanes: x in the low four, y in the
+// high four (c the positions, w the extents), each axis fixed up and guarded against its own
+// max_index as above.
+struct xy_corners {
+    axis_corners x, y;
+};
+
+template <class S>
+VV_INLINE xy_corners axis_corners_of(f32x8 c, f32x8 w, i32x4 mx, i32x4 my) {
+    const corner_lanes<f32x8, i32x4_pair> p = corner_index(pixel_coord<S>(c, w));
+    const auto axis = [](f32x4 t, i32x4 i0, i32x4 i1, i32x4 m) VV_INLINE_LAMBDA {
+        index_fixup<S::mode>(i0, i1, m);
+        const int collapsed = isa::sign_bits_i(isa::eq_i(i0, i1));
+        index_guard<S::mode>(i0, i1, m);
+        return axis_corners{t, i0, i1, collapsed};
+    };
+    return {axis(p.t.lo(), p.i0.lo, p.i1.lo, mx), axis(p.t.hi(), p.i0.hi, p.i1.hi, my)};
 }
 
 // The single-sample reads' axes: the corners of every axis at once, and the lane masks they

@@ -12,6 +12,7 @@
 // origin's weights for every sample and step the corners in integers.
 #pragma once
 
+#include "span/read_span_bilinear_fractional_row.hpp"
 #include "span/read_span_bilinear_general.hpp"
 #include "span/read_span_bilinear_row.hpp"
 #include "span/read_span_bilinear_setup.hpp"
