@@ -19,8 +19,11 @@ namespace velvane {
 // Lanes of max_index and extent by image kind (lanes a kind does not use may hold anything):
 //   1D (w - 1, 0) (w, 1.0); 2D (w - 1, h - 1) (w, h); 3D lanes 0-2 with depth d;
 //   1D array (w - 1, 0, L - 1) (w, 1.0, L); 2D array (w - 1, h - 1, L - 1) (w, h, L).
-// 1D images and 1D image arrays are read through the 2D and 2D-array kernels: pass coordinate
-// lane 1 = 0.0 and a descriptor with extent[1] = 1.0, max_index[1] = 0 and row_pitch = 0.
+// 1D images and 1D image arrays have blocks of their own (transposed_entry::read_1d_ff and
+// read_1d_arr_ff). They hold the 2D and 2D-array kernels, except for 1D kernels in the linear
+// clamp slots 17 and 25: pass coordinate lane 1 = 0.0 and a descriptor with extent[1] = 1.0,
+// max_index[1] = 0 and row_pitch = 0. Read through the 2D blocks, a 1D image gives other values
+// under linear clamp (the row above blends in as border).
 struct alignas(16) image_descriptor {
     int32_t max_index[4];      // width - 1, height - 1, depth - 1 or layer count - 1; lane 3 unused
     float extent[4];           // the same sizes as floats: whole numbers >= 1.0 in the lanes used
@@ -126,11 +129,13 @@ constexpr unsigned sampler_mode(address_mode address, bool normalized_coords, fi
 
 // ---------------------------------------------------------------------------------------------
 // Table sizes, block starts and single entries, each tagged with its calling shape. Places are
-// x86-64 | 32-bit; "stack n" is byte n of the stack arguments; the caller removes them (except
+// "x86-64 | 32-bit" (the only use of "|" below); "stack n" is byte n of the stack arguments; the caller removes them (except
 // where the entry pops). Vector values are 16 bytes (xmm) or 32 (ymm), low half first.
 //  [read1]  descriptor rdi | stack 0; coordinate xmm0 (x, y, z or layer) -> sample in xmm0.
 //  [read4]  descriptor rdi | stack 0; x xmm0, y xmm1, z xmm2 (3D) -> SSE3/SSE41: xmm0-3 = plain
-//           samples 0-3 or transposed R, G, B, A; AVX10: ymm0 = s0|s1 or R|G, ymm1 = s2|s3 or B|A.
+//           samples 0-3 or transposed R, G, B, A; AVX10: ymm0 = samples 0 and 1 or R and G,
+//           ymm1 = samples 2 and 3 or B and A (low half first). AVX10 read4 and read8 leave the
+//           upper ymm halves in use: vzeroupper before SSE code of the caller's own.
 //  [read8]  result area (128 bytes, 32-byte aligned) rdi | stack 0 (the entry pops this slot);
 //           descriptor rsi | stack 4; x[8], y[8]: SSE x86-64 stack 0-31, 32-63; SSE 32-bit
 //           xmm0-1, xmm2-3; AVX10 ymm0, ymm1 -> area address in rax | eax; plain sample i at
@@ -152,6 +157,8 @@ constexpr unsigned sampler_mode(address_mode address, bool normalized_coords, fi
 //           4, 8, 12, 16 (20) -> 1 in rax | eax.
 //  [convert] value address, pixel address: rdi, rsi | stack 0, 4.
 //  [write8_array] reads no argument, stores nothing -> 1 in rax | eax.
+// Names: read_array_2d_ff and write_array_2d_fi are the span read and span write of a 2D image;
+// the _arr_ blocks read image arrays; write8_array_2d_fi stores nothing (it holds its slot).
 constexpr size_t plain_table_entries = 1027;
 constexpr size_t transposed_table_entries = 6155;
 

@@ -6,6 +6,12 @@
 
 #include <velvane/velvane.h>
 
+// The imported target brings SSE2 and SSE float arithmetic to a 32-bit build; the project adds
+// no flag of its own.
+#if defined(__i386__) && !(defined(__SSE2__) && defined(__SSE2_MATH__))
+#error "velvane::velvane did not bring -msse2 -mfpmath=sse"
+#endif
+
 using read1_fn = __m128 (*)(const velvane::image_descriptor*, __m128);
 using write1_fn = void (*)(const velvane::image_descriptor*, __m128, __m128i);
 

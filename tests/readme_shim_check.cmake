@@ -1,0 +1,21 @@
+# The four-sample shim that README.md prints must be the one examples/shims_x86_64.S assembles
+# (and the example host runs in every tier): the README's ```asm block, verbatim.
+#   cmake -DREADME=... -DSHIMS=... -P readme_shim_check.cmake
+file(READ ${README} readme)
+file(READ ${SHIMS} shims)
+string(FIND "${readme}" "```asm\n" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "README.md has no ```asm block")
+endif()
+math(EXPR start "${start} + 7")
+string(SUBSTRING "${readme}" ${start} -1 rest)
+string(FIND "${rest}" "```" end)
+string(SUBSTRING "${rest}" 0 ${end} quoted)
+string(LENGTH "${quoted}" length)
+if(length LESS 200)
+  message(FATAL_ERROR "the README's asm block is too short to be the shim:\n${quoted}")
+endif()
+string(FIND "${shims}" "${quoted}" found)
+if(found EQUAL -1)
+  message(FATAL_ERROR "README.md's asm block is not a verbatim part of ${SHIMS}:\n${quoted}")
+endif()
