@@ -89,25 +89,15 @@ VV_INLINE four_samples pixel_run(const uint8_t* first, f32x4 alpha) {
     }
 }
 
-// How the four-sample reads of this tier load their runs, the one place where the tiers differ
-// in it.
-// - Nearest, four pixels (32 bytes): the plain layout of the SSE3 tier pixel by pixel, each
-//   pixel widened on its own (by_pixel); the AVX tier and the transposed SSE3 reads pixels 0 and
-//   1 as one 16-byte load and pixels 2 and 3 pixel by pixel (tail_by_pixel); the SSE4.1 tier as
-//   two 16-byte loads (whole_pairs), its fewest instructions. run_loads.hpp says how each build
-//   reads a pixel.
-// - Bilinear row run, five pixels when x is blended: the AVX and SSE3 tiers read each pixel once
-//   (two 16-byte loads and one 8-byte load); the SSE4.1 tier reads pixels 0-3 and, shifted by one
-//   pixel, 1-4, as four 16-byte loads, which measures faster.
-enum class run_load { whole_pairs, tail_by_pixel, by_pixel };
-
+// How the four-sample reads of this tier load their runs (the tier's row in capabilities.hpp):
+// - nearest, four pixels (32 bytes): by layout, as run_load says;
+// - bilinear row run, five pixels when x is blended: each pixel once (two 16-byte loads and one
+//   8-byte load), or pixels 0-3 and, shifted by one pixel, 1-4, as four 16-byte loads.
 template <pixel_layout L>
-inline constexpr run_load nearest_run_load = this_tier == tier_name::sse41 ? run_load::whole_pairs
-                                             : this_tier == tier_name::sse3 && L == pixel_layout::plain
-                                                 ? run_load::by_pixel
-                                                 : run_load::tail_by_pixel;
+inline constexpr run_load nearest_run_load =
+    L == pixel_layout::plain ? caps.nearest_run_plain : caps.nearest_run_transposed;
 
-inline constexpr bool row_run_reads_each_pixel_once = this_tier != tier_name::sse41;
+inline constexpr bool row_run_reads_each_pixel_once = caps.row_run_once;
 
 // The nearest run of four pixels at `first` as samples, loaded as nearest_run_load says; in the
 // transposed layout A is `alpha` as given.

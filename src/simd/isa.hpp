@@ -4,15 +4,15 @@
 // - min(a, b) is a when a < b, else b; max(a, b) is a when a > b, else b. So a NaN operand or a
 //   pair of zeros yields b, and the operand order at every call site is deliberate.
 // - trunc and cvt give INT32_MIN (0x80000000) for NaN, infinities and out-of-range values.
-// - floor and rint are exact for every finite value; the SSE3 tier builds them from 32-bit
-//   conversions below 2^23 and keeps larger magnitudes, which are whole, as they are.
+// - floor and rint are exact for every finite value; a tier without the rounding instruction
+//   builds them from 32-bit conversions below 2^23 and keeps larger magnitudes, which are whole, as they are.
 #pragma once
 
 #include <immintrin.h>
 #include <stdint.h>
 
+#include "simd/capabilities.hpp"
 #include "simd/constant_forms.hpp"
-#include "simd/tier.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
@@ -22,7 +22,7 @@ using i32x4 = __m128i;
 // Eight float lanes, lanes 0-3 in lo() and 4-7 in hi(): one 256-bit register in the AVX tier,
 // two 16-byte values elsewhere (a 32-byte struct, 16-byte aligned, when passed by value). Every
 // lane sees the same single-precision operations either way.
-#if defined(VELVANE_TIER_AVX10)
+#if VV_CAP_WIDE_VECTORS
 struct f32x8 {
     __m256 v;
     VV_INLINE f32x4 lo() const { return _mm256_castps256_ps128(v); }
@@ -117,8 +117,8 @@ struct isa {
         return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
     }
     // Whether a equals b and c equals d in every lane: where the tier has the test, one test of
-    // the OR of both differences; SSE3 compares, ANDs and takes the mask.
-#if defined(VELVANE_TIER_SSE3)
+    // the OR of both differences; without it, compare, AND and take the mask.
+#if !VV_CAP_SSE41_OPERATIONS
     static VV_INLINE bool all_equal_i(i32x4 a, i32x4 b, i32x4 c, i32x4 d) {
         return _mm_movemask_ps(as_f(_mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_cmpeq_epi32(c, d)))) == 0xF;
     }
@@ -210,7 +210,7 @@ struct isa {
     // settle(v), for an f32x4 or f32x8: v is formed at this point of the code, in registers, and
     // the work that forms it stays before it. Between branches the compiler would otherwise sink
     // pure arithmetic to its last use, past every later branch, and keep its operands live there.
-#if defined(VELVANE_TIER_AVX10)
+#if VV_CAP_WIDE_VECTORS
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) {
         return {_mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1)};
     }
@@ -404,8 +404,8 @@ struct isa {
     // 4 bytes into lane 0, lanes 1-3 cleared.
     static VV_INLINE f32x4 load4(const void* p) { return _mm_load_ss(static_cast<const float*>(p)); }
 
-#if defined(VELVANE_TIER_SSE3)
-    // --- SSE3 tier: SSE and SSE2 only --------------------------------------------------------
+#if !VV_CAP_SSE41_OPERATIONS
+    // --- SSE and SSE2 only ---------------------------------------------------------------------
     static VV_INLINE f32x4 below_2_23(f32x4 v) { return lt(abs(v), splat(8388608.0f)); }
 #if defined(__i386__)
     // The 32-bit build forms its constants in registers and has few of them, so it keeps v
@@ -458,7 +458,7 @@ struct isa {
         return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
     }
 #else
-    // --- SSE4.1 and AVX tiers: the rounding instruction, signed integer min/max -----------
+    // --- SSE4.1's instructions: the rounding instruction, signed integer min/max -------------
     static VV_INLINE f32x4 floor(f32x4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static VV_INLINE f32x4 rint(f32x4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static VV_INLINE f32x4 rint_layer(f32x4 v, f32x4) { return rint(v); }

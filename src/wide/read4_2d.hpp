@@ -288,11 +288,11 @@ VV_INLINE uintptr_t bottom_row_step(const image_descriptor* d, int32_t top, int3
     else return bottom != top ? row_pitch(d) : 0;
 }
 
-// extent as one 16-byte load. In the AVX tier the compiler would fold each lane's broadcast
-// into a 4-byte broadcast load of its own.
+// extent as one 16-byte load. Where broadcasts load (broadcast_loads), the compiler would fold
+// each lane's broadcast into a 4-byte broadcast load of its own.
 VV_INLINE f32x4 extent_loaded_once(const image_descriptor* d) {
     f32x4 extent = load_extent(d);
-    if constexpr (this_tier == tier_name::avx10) I::settle(extent);
+    if constexpr (caps.broadcast_loads) I::settle(extent);
     return extent;
 }
 
