@@ -39,6 +39,7 @@
 
 #include "abi/adapter.hpp"
 #include "access/samples.hpp"
+#include "wide/read4_exit.hpp"
 
 #if defined(__x86_64__)
 #define VV_READ4_CONVENTION swiftcall
@@ -146,6 +147,8 @@ struct read4_entry_exit {
 };
 #endif
 #undef VV_READ4_BODY_ATTRS
+// What the four-sample kernels require of the exit the table rows give them.
+static_assert(read4_exit<read4_entry_exit>);
 
 // The 32-bit entry's stack on arrival: the return address, then the descriptor's slot.
 namespace read4_stack {

@@ -17,7 +17,7 @@ VV_INLINE f32x4 pixel_coord(f32x4 c, f32x4 w) {
         return S::normalized ? I::mul(w, c) : c;
     } else if constexpr (S::mode == address::edge) {
         // min(c, bound) maps NaN to the bound, so NaN reads the last pixel.
-        return S::normalized ? I::mul(w, I::max(I::min(c, I::splat(1.0f)), I::zero()))
+        return S::normalized ? I::mul(w, I::max(I::min(c, I::one()), I::zero()))
                              : I::max(I::min(c, w), I::zero());
     } else if constexpr (S::mode == address::repeat) {
         static_assert(S::normalized, "repeat needs normalized coordinates");

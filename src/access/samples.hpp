@@ -47,15 +47,15 @@ VV_INLINE four_samples widen_pairs(f32x4 pixels01, f32x4 pixels23) {
              isa::high_halves(pixels23, fill)}};
 }
 
-// Plain samples 0 and 1 from a pixel pair (R0, G0, R1, G1), given one = alpha_one(): pixel 0
-// keeps its lanes and takes one's upper half (a blend), pixel 1 moves down beside it (one
+// Plain samples 0 and 1 from a pixel pair (R0, G0, R1, G1), given alpha = alpha_one(): pixel 0
+// keeps its lanes and takes alpha's upper half (a blend), pixel 1 moves down beside it (one
 // shuffle). alpha_one also widens a lone pixel, so a whole run needs one constant; widen_pairs'
 // fill, read through both of its halves, is compiled as two.
 struct widened_pair {
     f32x4 first, second;
 };
-VV_INLINE widened_pair widen_pair(f32x4 pixels01, f32x4 one) {
-    return {isa::low_then_high(pixels01, one), isa::high_halves(pixels01, one)};
+VV_INLINE widened_pair widen_pair(f32x4 pixels01, f32x4 alpha) {
+    return {isa::low_then_high(pixels01, alpha), isa::high_halves(pixels01, alpha)};
 }
 
 // Four samples in the layout's order: plain as they are, transposed as R, G, B, A vectors.
@@ -105,9 +105,10 @@ template <pixel_layout L>
 VV_INLINE four_samples four_sample_run(const uint8_t* first, f32x4 alpha) {
     if constexpr (nearest_run_load<L> == run_load::by_pixel) {
         (void)alpha;
-        const f32x4 one = isa::alpha_one();
-        return {{widen_pixel(first), isa::or_(run_loads::pixel(first + 8), one),
-                 isa::or_(run_loads::pixel(first + 16), one), isa::or_(run_loads::pixel(first + 24), one)}};
+        const f32x4 alpha_one = isa::alpha_one();
+        return {{widen_pixel(first), isa::or_(run_loads::pixel(first + 8), alpha_one),
+                 isa::or_(run_loads::pixel(first + 16), alpha_one),
+                 isa::or_(run_loads::pixel(first + 24), alpha_one)}};
     } else if constexpr (nearest_run_load<L> == run_load::tail_by_pixel) {
         const f32x4 pixels01 = isa::loadu(first);
         if constexpr (L == pixel_layout::transposed) {
@@ -116,15 +117,16 @@ VV_INLINE four_samples four_sample_run(const uint8_t* first, f32x4 alpha) {
             // Pixels 2 and 3 stay apart as loaded: each is widened by itself, against the same
             // constant as pixels 0 and 1.
             (void)alpha;
-            const f32x4 one = isa::alpha_one();
-            const widened_pair s01 = widen_pair(pixels01, one);
-            return {{s01.first, s01.second, isa::low_then_high(run_loads::pixel(first + 16), one),
-                     isa::low_then_high(run_loads::pixel(first + 24), one)}};
+            const f32x4 alpha_one = isa::alpha_one();
+            const widened_pair s01 = widen_pair(pixels01, alpha_one);
+            return {{s01.first, s01.second, isa::low_then_high(run_loads::pixel(first + 16), alpha_one),
+                     isa::low_then_high(run_loads::pixel(first + 24), alpha_one)}};
         }
     } else if constexpr (L == pixel_layout::plain) {
         (void)alpha;
-        const f32x4 one = isa::alpha_one();
-        const widened_pair s01 = widen_pair(isa::loadu(first), one), s23 = widen_pair(isa::loadu(first + 16), one);
+        const f32x4 alpha_one = isa::alpha_one();
+        const widened_pair s01 = widen_pair(isa::loadu(first), alpha_one),
+                           s23 = widen_pair(isa::loadu(first + 16), alpha_one);
         return {{s01.first, s01.second, s23.first, s23.second}};
     } else {
         return pixel_run<L>(first, alpha);

@@ -59,31 +59,29 @@ struct isa {
     static VV_INLINE i32x4 as_i(f32x4 v) { return _mm_castps_si128(v); }
 
     // Named constants.
+    // 1.0 in every lane (constant_form::one_bits).
+    static VV_INLINE f32x4 one() { return as_f(constant_form::splat(int32_t(constant_form::one_bits))); }
     // (0, 0, 0, 1): B = 0.0, A = 1.0 of one sample; an 8-byte pixel widens into lanes 0-1.
-    static VV_INLINE f32x4 alpha_one() { return as_f(constant_form::in_lanes<0b1000>(constant_form::bits_of(1.0f))); }
+    static VV_INLINE f32x4 alpha_one() { return as_f(constant_form::in_lanes<0b1000>(constant_form::one_bits)); }
     // (0, 1, 0, 1): B and A of two samples, the upper halves that two widened pixels pick up.
-    static VV_INLINE f32x4 ba_fill() { return as_f(constant_form::in_lanes<0b1010>(constant_form::bits_of(1.0f))); }
+    static VV_INLINE f32x4 ba_fill() { return as_f(constant_form::in_lanes<0b1010>(constant_form::one_bits)); }
     // (0, 1, 2, 3): each lane's number.
     static VV_INLINE i32x4 lane_numbers() { return constant_form::small_lanes<0, 1, 2, 3>(); }
     // (1, 2, 4, 8): each lane's bit in a lane mask.
     static VV_INLINE i32x4 lane_bits() { return constant_form::small_lanes<1, 2, 4, 8>(); }
-    // 1.0 in every lane, formed in registers where it is used (all ones shifted into
-    // 0x3F800000): a loaded constant would be loaded once and kept live to the end, which the
+    // one(), formed in registers where it is used (all ones shifted into 0x3F800000): a loaded constant would be loaded once and kept live to the end, which the
     // 32-bit build's eight registers pay for with a spill. The empty asm keeps the compiler
-    // from folding the shifts back into a loaded constant. In the 32-bit build it is volatile,
-    // so that each use forms its own all-ones rather than share one kept (and spilled) across
-    // the kernel, and a second one keeps the second shift from becoming an and with a loaded
-    // mask, which would need the program counter.
+    // from folding the shifts back into a loaded constant (barrier.hpp). In the 32-bit build the
+    // all-ones is settled, so that each use forms its own rather than share one kept (and
+    // spilled) across the kernel, and a second barrier keeps the second shift from becoming an
+    // and with a loaded mask, which would need the program counter.
     static VV_INLINE f32x4 one_formed() {
         i32x4 all = _mm_set1_epi32(-1);
 #if defined(__i386__)
-        __asm__ volatile("" : "+x"(all));
-        i32x4 up = _mm_slli_epi32(all, 25);
-        __asm__("" : "+x"(up));
-        return as_f(_mm_srli_epi32(up, 2));
+        velvane::VELVANE_TIER_NS::settle(all);
+        return as_f(_mm_srli_epi32(opaque(_mm_slli_epi32(all, 25)), 2));
 #else
-        __asm__("" : "+x"(all));
-        return as_f(_mm_srli_epi32(_mm_slli_epi32(all, 25), 2));
+        return as_f(_mm_srli_epi32(_mm_slli_epi32(opaque(all), 25), 2));
 #endif
     }
 
@@ -207,9 +205,8 @@ struct isa {
     // pair(lo, hi): lanes 0-3 from lo, 4-7 from hi. load8_pair(lo, hi): the 8 bytes at lo in
     // lanes 0-1 and those at hi in lanes 4-5, the other lanes cleared. broadcast_lanes<Lo, Hi>(v):
     // lane Lo of v in lanes 0-3, lane Hi in lanes 4-7.
-    // settle(v), for an f32x4 or f32x8: v is formed at this point of the code, in registers, and
-    // the work that forms it stays before it. Between branches the compiler would otherwise sink
-    // pure arithmetic to its last use, past every later branch, and keep its operands live there.
+    // settle(v), for an f32x4 or f32x8: the volatile optimiser barrier of barrier.hpp, v formed at
+    // this point of the code, in registers.
 #if VV_CAP_WIDE_VECTORS
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) {
         return {_mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1)};
@@ -287,7 +284,7 @@ struct isa {
     static VV_INLINE f32x8 loadu_pair(const void* p) { return {_mm256_loadu_ps(static_cast<const float*>(p))}; }
     static VV_INLINE f32x8 load_pair(const void* p) { return loadu_pair(p); }
     static VV_INLINE void store_pair(void* p, f32x8 v) { _mm256_storeu_ps(static_cast<float*>(p), v.v); }
-    static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.v)); }
+    static VV_INLINE void settle(f32x8& v) { velvane::VELVANE_TIER_NS::settle(v.v); }
     // The second 8 bytes come in as a broadcast load and a blend: no shuffle, which would compete
     // with the other lane moves of a kernel for the one shuffle unit.
     static VV_INLINE f32x8 load8_pair(const void* lo, const void* hi) {
@@ -364,12 +361,12 @@ struct isa {
         store(p, v.low);
         store(static_cast<uint8_t*>(p) + 16, v.high);
     }
-    static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.low), "+x"(v.high)); }
+    static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.low), "+x"(v.high)); }  // one statement for both halves
     static VV_INLINE f32x8 load8_pair(const void* lo, const void* hi) { return {load8(lo), load8(hi)}; }
 #endif
     template <int Lo, int Hi>
     static VV_INLINE f32x8 broadcast_lanes(f32x4 v) { return pair(broadcast<Lo>(v), broadcast<Hi>(v)); }
-    static VV_INLINE void settle(f32x4& v) { __asm__ volatile("" : "+x"(v)); }
+    static VV_INLINE void settle(f32x4& v) { velvane::VELVANE_TIER_NS::settle(v); }
 
     // --- memory ---------------------------------------------------------------------------------
     static VV_INLINE f32x4 load(const void* p) { return _mm_load_ps(static_cast<const float*>(p)); }

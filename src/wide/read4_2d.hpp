@@ -363,7 +363,7 @@ VV_INLINE typename Exit::result read_bilinear(const image_descriptor* d, f32x4 x
 // The four samples at (x_i, y_i) under sampler S (bilinear or nearest, as its filter says), in
 // layout L. A bilinear read hands them back through Exit (read4_exit.hpp), a nearest read
 // returns four_samples.
-template <class S, pixel_layout L, class Exit = inline_exit>
+template <class S, pixel_layout L, read4_exit Exit = inline_exit>
 VV_INLINE auto read4_2d(const image_descriptor* d, f32x4 x, f32x4 y) {
     if constexpr (S::linear) return read4_detail::read_bilinear<S, L, Exit>(d, x, y);
     else return read4_detail::read_nearest<S, L>(d, x, y);
