@@ -2,8 +2,9 @@
 // adapters (src/abi) name an intrinsic, an intrinsic header or a raw vector type, and only the
 // tier layer names a tier (a tier macro, the tier as a value): every layer above it, src/abi
 // included, branches on the capabilities of simd/capabilities.hpp. Everything above the tier
-// layer is written against its vocabulary, so a kernel reads the same in every tier. And a file includes only its own layer and the layers
-// below it: tables and tier units -> calling shapes -> kernels -> per-axis rules -> tier layer.
+// layer is written against its vocabulary, so a kernel reads the same in every tier. And a file
+// includes only its own layer and the layers below it: tables and tier units -> calling shapes
+// -> kernels -> per-axis rules -> tier layer.
 // This is a scan of the source files, not of the library.
 
 #include <gtest/gtest.h>

@@ -69,12 +69,13 @@ struct isa {
     static VV_INLINE i32x4 lane_numbers() { return constant_form::small_lanes<0, 1, 2, 3>(); }
     // (1, 2, 4, 8): each lane's bit in a lane mask.
     static VV_INLINE i32x4 lane_bits() { return constant_form::small_lanes<1, 2, 4, 8>(); }
-    // one(), formed in registers where it is used (all ones shifted into 0x3F800000): a loaded constant would be loaded once and kept live to the end, which the
-    // 32-bit build's eight registers pay for with a spill. The empty asm keeps the compiler
-    // from folding the shifts back into a loaded constant (barrier.hpp). In the 32-bit build the
-    // all-ones is settled, so that each use forms its own rather than share one kept (and
-    // spilled) across the kernel, and a second barrier keeps the second shift from becoming an
-    // and with a loaded mask, which would need the program counter.
+    // one(), formed in registers where it is used (all ones shifted into 0x3F800000): a loaded
+    // constant would be loaded once and kept live to the end, which the 32-bit build's eight
+    // registers pay for with a spill. The optimiser barrier (barrier.hpp) keeps the compiler
+    // from folding the shifts back into a loaded constant. In the 32-bit build the all-ones is
+    // settled, so that each use forms its own rather than share one kept (and spilled) across
+    // the kernel, and a second barrier keeps the second shift from becoming an and with a loaded
+    // mask, which would need the program counter.
     static VV_INLINE f32x4 one_formed() {
         i32x4 all = _mm_set1_epi32(-1);
 #if defined(__i386__)
@@ -361,7 +362,8 @@ struct isa {
         store(p, v.low);
         store(static_cast<uint8_t*>(p) + 16, v.high);
     }
-    static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.low), "+x"(v.high)); }  // one statement for both halves
+    // One volatile statement for both halves, as barrier.hpp's settle is for one register.
+    static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.low), "+x"(v.high)); }
     static VV_INLINE f32x8 load8_pair(const void* lo, const void* hi) { return {load8(lo), load8(hi)}; }
 #endif
     template <int Lo, int Hi>
