@@ -1,14 +1,17 @@
 // Layering of the library's sources: only the tier layer (src/simd) and the calling-shape
-// adapters (src/abi) name an intrinsic, an intrinsic header, a raw vector type or a macro that
-// selects a tier. Everything above them is written against the tier layer's vocabulary, so a
-// kernel reads the same in every tier. And a file includes only its own layer and the layers
-// below it: tables and tier units -> calling shapes -> kernels -> per-axis rules -> tier layer.
+// adapters (src/abi) name an intrinsic, an intrinsic header or a raw vector type, and only the
+// tier layer names a tier (a tier macro, the tier as a value): every layer above it, src/abi
+// included, branches on the capabilities of simd/capabilities.hpp. Everything above the tier
+// layer is written against its vocabulary, so a kernel reads the same in every tier. And a file
+// includes only its own layer and the layers below it: tables and tier units -> calling shapes
+// -> kernels -> per-axis rules -> tier layer.
 // This is a scan of the source files, not of the library.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -21,26 +24,27 @@ namespace fs = std::filesystem;
 
 const fs::path source_root = fs::path(VELVANE_SOURCE_ROOT) / "src";
 
-// Intrinsics (_mm*, _MM_*, __builtin_ia32*), their headers, raw vector types (__m64, __m128,
-// __m128i, __m256 ...) and the tier-selection macros. VELVANE_TIER_NS and VELVANE_TIER_TAG are
-// plumbing every layer may use.
-const std::regex tier_only(
-    R"(\b_mm\w*|\b_MM_\w+|__builtin_ia32\w*|\b__m(64|128|256|512)\w*|\w*intrin\.h|)"
-    R"(\bVELVANE_TIER_(SSE3|SSE41|AVX10)\b)");
+// Intrinsics (_mm*, _MM_*, __builtin_ia32*), their headers and raw vector types (__m64, __m128,
+// __m128i, __m256 ...): src/simd and src/abi only.
+const std::regex tier_only(R"(\b_mm\w*|\b_MM_\w+|__builtin_ia32\w*|\b__m(64|128|256|512)\w*|\w*intrin\.h)");
+
+// A tier by name: the tier-selection macros and the tier as a value (this_tier, tier_name):
+// src/simd only. VELVANE_TIER_NS and VELVANE_TIER_TAG are plumbing every layer may use.
+const std::regex tier_name_pattern(R"(\bVELVANE_TIER_(?!NS\b|TAG\b)\w+|\bthis_tier\b|\btier_name\b)");
 
 struct hit {
     std::string where;  // file:line
     std::string text;
 };
 
-std::vector<hit> hits_in(const fs::path& file) {
+std::vector<hit> hits_in(const fs::path& file, const std::regex& pattern) {
     std::vector<hit> found;
     std::ifstream in(file);
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
         std::smatch m;
-        if (std::regex_search(line, m, tier_only))
-            found.push_back({fs::relative(file, source_root).string() + ":" + std::to_string(n), m.str()});
+        if (std::regex_search(line, m, pattern))
+            found.push_back({fs::relative(file, source_root).string() + ":" + std::to_string(n), line});
     }
     return found;
 }
@@ -67,7 +71,7 @@ TEST(SourceLayers, NoIntrinsicOrTierMacroAboveTheTierLayer) {
     std::ostringstream report;
     int upper = 0, lower_hits = 0;
     for (const fs::path& f : files) {
-        const std::vector<hit> h = hits_in(f);
+        const std::vector<hit> h = hits_in(f, tier_only);
         if (in_tier_layer(f)) {
             lower_hits += int(h.size());
             continue;
@@ -79,6 +83,24 @@ TEST(SourceLayers, NoIntrinsicOrTierMacroAboveTheTierLayer) {
     EXPECT_GT(upper, 0);
     EXPECT_GT(lower_hits, 0) << "the pattern finds nothing even in src/simd";
     EXPECT_TRUE(report.str().empty()) << "tier-layer names outside src/simd and src/abi:" << report.str();
+}
+
+TEST(SourceLayers, NoTierNameAboveTheTierLayer) {
+    std::ostringstream report;
+    int upper = 0, lower_hits = 0;
+    for (const fs::path& f : source_files()) {
+        const std::string from = fs::relative(f, source_root).string();
+        const std::vector<hit> h = hits_in(f, tier_name_pattern);
+        if (top_directory(from) == "simd") {
+            lower_hits += int(h.size());
+            continue;
+        }
+        ++upper;
+        for (const hit& x : h) report << "\n  " << x.where << ": " << x.text;
+    }
+    EXPECT_GT(upper, 0);
+    EXPECT_GT(lower_hits, 0) << "the pattern finds nothing even in src/simd/tier.hpp";
+    EXPECT_TRUE(report.str().empty()) << "a tier named outside src/simd (name a capability):" << report.str();
 }
 
 // The depth of a directory of src/ in the flow of a call; -1 for one the flow does not name.
@@ -148,16 +170,34 @@ TEST(SourceLayers, PatternTellsTierNamesFromVocabulary) {
         {"struct duo { __m256 v; };", true},
         {"__builtin_ia32_pmuludq128(a, b)", true},
         {"#include <immintrin.h>", true},
-        {"#if defined(VELVANE_TIER_SSE3)", true},
-        {"#elif defined(VELVANE_TIER_AVX10)", true},
-        {"namespace velvane::VELVANE_TIER_NS {", false},
-        {"return VELVANE_TIER_TAG;", false},
         {"const f32x4 m = isa::min_across(x);", false},
         {"const f32x8 s = isa::pair(lo, hi);", false},
         {"uintptr_t summ_mm = 0; // a name holding mm", false},
+        {"#if VV_CAP_WIDE_VECTORS", false},
     };
     for (const row& r : rows)
         EXPECT_EQ(std::regex_search(std::string(r.line), tier_only), r.tier_only) << r.line;
+}
+
+TEST(SourceLayers, TierNamePatternTellsTiersFromCapabilities) {
+    struct row {
+        const char* line;
+        bool names_a_tier;
+    };
+    const row rows[] = {
+        {"#if defined(VELVANE_TIER_SSE3)", true},
+        {"#elif defined(VELVANE_TIER_AVX10)", true},
+        {"#if defined(__x86_64__) && defined(VELVANE_TIER_AVX512)", true},
+        {"if constexpr (this_tier == tier_name::avx10) I::settle(extent);", true},
+        {"inline constexpr bool once = this_tier != tier_name::sse41;", true},
+        {"namespace velvane::VELVANE_TIER_NS {", false},
+        {"asm(\"__read4_results_in_ymm_\" VELVANE_TIER_TAG);", false},
+        {"if constexpr (caps.broadcast_loads) I::settle(extent);", false},
+        {"#if VV_CAP_WIDE_VECTORS && defined(__x86_64__)", false},
+        {"// The AVX10 tier: every kernel", false},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(std::regex_search(std::string(r.line), tier_name_pattern), r.names_a_tier) << r.line;
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ namespace velvane {
 constexpr int stack_slot = sizeof(void*);
 }  // namespace velvane
 
-// 16-byte vector moves in the encoding of the tier: the AVX tier keeps to VEX encodings, so the
-// caller's upper register halves cause no transition stall.
-#if defined(VELVANE_TIER_AVX10)
+// 16-byte vector moves in the encoding of the tier: a VEX-encoding tier keeps to VEX encodings,
+// so the caller's upper register halves cause no transition stall.
+#if VV_CAP_VEX_ENCODING
 #define VV_ASM_MOVAPS "vmovaps"
 #else
 #define VV_ASM_MOVAPS "movaps"
@@ -101,9 +101,6 @@ VV_INLINE const T* stack_pointer(const uint8_t* stack, int offset) {
 // no-call disassembly test checks both builds' entry paths), so unlike the plain entries it
 // needs no realigning frame (five instructions a call) against a host stack that breaks the
 // 16-byte rule.
-#if !defined(__clang__)
-#error "the 32-bit write shapes need Clang's regcall convention"
-#endif
 #define VV_JUMP_BODY_ATTRS __attribute__((regcall, noinline, used))
 #define VV_SCRATCH_XMM4_7 __m128, __m128, __m128, __m128
 #define VV_SCRATCH_YMM4_7 __m256, __m256, __m256, __m256

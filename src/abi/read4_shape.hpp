@@ -39,6 +39,7 @@
 
 #include "abi/adapter.hpp"
 #include "access/samples.hpp"
+#include "wide/read4_exit.hpp"
 
 #if defined(__x86_64__)
 #define VV_READ4_CONVENTION swiftcall
@@ -50,8 +51,8 @@
 
 namespace velvane::VELVANE_TIER_NS {
 
-// The four results as the convention returns them.
-#if defined(VELVANE_TIER_AVX10) && defined(__x86_64__)
+// The four results as the convention returns them: with 256-bit registers in ymm0-1.
+#if VV_CAP_WIDE_VECTORS && defined(__x86_64__)
 // The body ends with a jump (a sibling call: nothing follows it) to this tail with the four
 // results in xmm0-3; the tail pairs them into ymm0-1 and returns to the host. To C++ it is a
 // swiftcall function returning the four vectors, which the body returns as they are.
@@ -59,20 +60,22 @@ struct read4_registers {
     __m128 v0, v1, v2, v3;
 };
 __attribute__((swiftcall, visibility("hidden"))) read4_registers
-read4_results_in_ymm(__m128, __m128, __m128, __m128) asm("__read4_results_in_ymm_AVX10");
+read4_results_in_ymm(__m128, __m128, __m128, __m128) asm("__read4_results_in_ymm_" VELVANE_TIER_TAG);
+#define VV_READ4_TAIL "__read4_results_in_ymm_" VELVANE_TIER_TAG
 __asm__(".text\n"
         ".p2align 4\n"
-        ".local __read4_results_in_ymm_AVX10\n"
-        ".type __read4_results_in_ymm_AVX10, @function\n"
-        "__read4_results_in_ymm_AVX10:\n"
+        ".local " VV_READ4_TAIL "\n"
+        ".type " VV_READ4_TAIL ", @function\n"
+        VV_READ4_TAIL ":\n"
         "vinsertf128 $1, %xmm1, %ymm0, %ymm0\n"
         "vinsertf128 $1, %xmm3, %ymm2, %ymm1\n"
         "ret\n"
-        ".size __read4_results_in_ymm_AVX10, . - __read4_results_in_ymm_AVX10\n");
+        ".size " VV_READ4_TAIL ", . - " VV_READ4_TAIL "\n");
+#undef VV_READ4_TAIL
 VV_INLINE read4_registers read4_pack(const four_samples& r) {
     return read4_results_in_ymm(r.v[0], r.v[1], r.v[2], r.v[3]);
 }
-#elif defined(VELVANE_TIER_AVX10)
+#elif VV_CAP_WIDE_VECTORS
 struct read4_registers {
     __m256 v01, v23;  // results 0 | 1, then 2 | 3, the lower-numbered result in the low half
 };
@@ -112,7 +115,7 @@ VV_READ4_BODY_ATTRS read4_registers read4_body_3(const image_descriptor* d, f32x
 // become calls. 32-bit build: Clang 14 makes these jumps calls under vectorcall, so the paths
 // stay in the body and the results are returned in place.
 #if defined(__x86_64__)
-#if defined(VELVANE_TIER_AVX10)
+#if VV_CAP_WIDE_VECTORS
 VV_INLINE read4_registers read4_leave(const four_samples& r) { return read4_pack(r); }
 #else
 __attribute__((VV_READ4_CONVENTION, noinline)) static read4_registers read4_results(__m128 v0, __m128 v1, __m128 v2,
@@ -144,6 +147,8 @@ struct read4_entry_exit {
 };
 #endif
 #undef VV_READ4_BODY_ATTRS
+// What the four-sample kernels require of the exit the table rows give them.
+static_assert(read4_exit<read4_entry_exit>);
 
 // The 32-bit entry's stack on arrival: the return address, then the descriptor's slot.
 namespace read4_stack {

@@ -23,7 +23,7 @@
 
 #include "abi/adapter.hpp"
 
-#if defined(__x86_64__) && defined(VELVANE_TIER_AVX10)
+#if defined(__x86_64__) && VV_CAP_WIDE_VECTORS
 
 #define VV_READ8_ENTRY(ident, symbol, ...)                                                         \
     VV_ENTRY_ATTRS void* ident(void* area, const ::velvane::image_descriptor* d, __m256 x, __m256 y) \
@@ -53,7 +53,7 @@ constexpr int area_argument = 2 * stack_slot;
 constexpr int descriptor_argument = area_argument + stack_slot;
 // Below the realigned esp: the body's three arguments (area, descriptor, coordinates' address),
 // then the coordinates, x lanes 0-3, 4-7, y lanes 0-3, 4-7, at the next aligned offset.
-#if defined(VELVANE_TIER_AVX10)
+#if VV_CAP_WIDE_VECTORS
 constexpr int alignment = 32;  // ymm stores
 #else
 constexpr int alignment = 16;
@@ -63,7 +63,7 @@ constexpr int coordinates = (3 * stack_slot + alignment - 1) / alignment * align
 constexpr int size = coordinates + 64;
 }  // namespace velvane::VELVANE_TIER_NS::read8_frame
 
-#if defined(VELVANE_TIER_AVX10)
+#if VV_CAP_WIDE_VECTORS
 #define VV_READ8_SPILL                                                                             \
     "vmovaps %%ymm0, %c[coordinates](%%esp)\n\t"                                                   \
     "vmovaps %%ymm1, %c[coordinates] + 32(%%esp)\n\t"                                              \

@@ -21,7 +21,7 @@
 
 #include "abi/adapter.hpp"
 
-#if defined(__x86_64__) && defined(VELVANE_TIER_AVX10)
+#if defined(__x86_64__) && VV_CAP_WIDE_VECTORS
 
 #define VV_WRITE8_ENTRY(ident, symbol, ...)                                                        \
     VV_ENTRY_ATTRS void ident(__m256 v0, __m256 v1, __m256 v2, __m256 v3,                          \
@@ -47,11 +47,7 @@ namespace velvane::abi32 {
 // Parameter order of the shape: values 0-3, descriptor, coordinate.
 constexpr param write8_params[] = {param::vec256, param::vec256, param::vec256,
                                    param::vec256, param::address, param::vec128};
-#if defined(VELVANE_TIER_AVX10)
-constexpr bool write8_ymm = true;
-#else
-constexpr bool write8_ymm = false;
-#endif
+constexpr bool write8_ymm = VV_CAP_WIDE_VECTORS;
 constexpr int write8_value2 = stack_offset(write8_params, 2, write8_ymm);
 constexpr int write8_value3 = stack_offset(write8_params, 3, write8_ymm);
 constexpr int write8_descriptor = stack_offset(write8_params, 4, write8_ymm);
@@ -67,7 +63,7 @@ static_assert(write8_ymm ? write8_value2 == in_registers && write8_descriptor ==
 #define VV_WRITE8_COORDINATE isa::as_i(VV_STACK_VECTOR(::velvane::abi32::write8_coordinate))
 #define VV_WRITE8_STACK_VALUE(offset) f32x8{VV_STACK_VECTOR(offset), VV_STACK_VECTOR((offset) + 16)}
 
-#if defined(VELVANE_TIER_AVX10)
+#if VV_CAP_WIDE_VECTORS
 #define VV_WRITE8_ENTRY(ident, symbol, ...)                                                        \
     VV_JUMP_BODY(VV_PASTE(ident, _body), symbol, __m256 v0, __m256 v1, __m256 v2, __m256 v3,       \
                  VV_SCRATCH_YMM4_7) {                                                              \

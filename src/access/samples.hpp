@@ -47,15 +47,15 @@ VV_INLINE four_samples widen_pairs(f32x4 pixels01, f32x4 pixels23) {
              isa::high_halves(pixels23, fill)}};
 }
 
-// Plain samples 0 and 1 from a pixel pair (R0, G0, R1, G1), given one = alpha_one(): pixel 0
-// keeps its lanes and takes one's upper half (a blend), pixel 1 moves down beside it (one
+// Plain samples 0 and 1 from a pixel pair (R0, G0, R1, G1), given alpha = alpha_one(): pixel 0
+// keeps its lanes and takes alpha's upper half (a blend), pixel 1 moves down beside it (one
 // shuffle). alpha_one also widens a lone pixel, so a whole run needs one constant; widen_pairs'
 // fill, read through both of its halves, is compiled as two.
 struct widened_pair {
     f32x4 first, second;
 };
-VV_INLINE widened_pair widen_pair(f32x4 pixels01, f32x4 one) {
-    return {isa::low_then_high(pixels01, one), isa::high_halves(pixels01, one)};
+VV_INLINE widened_pair widen_pair(f32x4 pixels01, f32x4 alpha) {
+    return {isa::low_then_high(pixels01, alpha), isa::high_halves(pixels01, alpha)};
 }
 
 // Four samples in the layout's order: plain as they are, transposed as R, G, B, A vectors.
@@ -89,25 +89,15 @@ VV_INLINE four_samples pixel_run(const uint8_t* first, f32x4 alpha) {
     }
 }
 
-// How the four-sample reads of this tier load their runs, the one place where the tiers differ
-// in it.
-// - Nearest, four pixels (32 bytes): the plain layout of the SSE3 tier pixel by pixel, each
-//   pixel widened on its own (by_pixel); the AVX tier and the transposed SSE3 reads pixels 0 and
-//   1 as one 16-byte load and pixels 2 and 3 pixel by pixel (tail_by_pixel); the SSE4.1 tier as
-//   two 16-byte loads (whole_pairs), its fewest instructions. run_loads.hpp says how each build
-//   reads a pixel.
-// - Bilinear row run, five pixels when x is blended: the AVX and SSE3 tiers read each pixel once
-//   (two 16-byte loads and one 8-byte load); the SSE4.1 tier reads pixels 0-3 and, shifted by one
-//   pixel, 1-4, as four 16-byte loads, which measures faster.
-enum class run_load { whole_pairs, tail_by_pixel, by_pixel };
-
+// How the four-sample reads of this tier load their runs (the tier's row in capabilities.hpp):
+// - nearest, four pixels (32 bytes): by layout, as run_load says;
+// - bilinear row run, five pixels when x is blended: each pixel once (two 16-byte loads and one
+//   8-byte load), or pixels 0-3 and, shifted by one pixel, 1-4, as four 16-byte loads.
 template <pixel_layout L>
-inline constexpr run_load nearest_run_load = this_tier == tier_name::sse41 ? run_load::whole_pairs
-                                             : this_tier == tier_name::sse3 && L == pixel_layout::plain
-                                                 ? run_load::by_pixel
-                                                 : run_load::tail_by_pixel;
+inline constexpr run_load nearest_run_load =
+    L == pixel_layout::plain ? caps.nearest_run_plain : caps.nearest_run_transposed;
 
-inline constexpr bool row_run_reads_each_pixel_once = this_tier != tier_name::sse41;
+inline constexpr bool row_run_reads_each_pixel_once = caps.row_run_once;
 
 // The nearest run of four pixels at `first` as samples, loaded as nearest_run_load says; in the
 // transposed layout A is `alpha` as given.
@@ -115,9 +105,10 @@ template <pixel_layout L>
 VV_INLINE four_samples four_sample_run(const uint8_t* first, f32x4 alpha) {
     if constexpr (nearest_run_load<L> == run_load::by_pixel) {
         (void)alpha;
-        const f32x4 one = isa::alpha_one();
-        return {{widen_pixel(first), isa::or_(run_loads::pixel(first + 8), one),
-                 isa::or_(run_loads::pixel(first + 16), one), isa::or_(run_loads::pixel(first + 24), one)}};
+        const f32x4 alpha_one = isa::alpha_one();
+        return {{widen_pixel(first), isa::or_(run_loads::pixel(first + 8), alpha_one),
+                 isa::or_(run_loads::pixel(first + 16), alpha_one),
+                 isa::or_(run_loads::pixel(first + 24), alpha_one)}};
     } else if constexpr (nearest_run_load<L> == run_load::tail_by_pixel) {
         const f32x4 pixels01 = isa::loadu(first);
         if constexpr (L == pixel_layout::transposed) {
@@ -126,15 +117,16 @@ VV_INLINE four_samples four_sample_run(const uint8_t* first, f32x4 alpha) {
             // Pixels 2 and 3 stay apart as loaded: each is widened by itself, against the same
             // constant as pixels 0 and 1.
             (void)alpha;
-            const f32x4 one = isa::alpha_one();
-            const widened_pair s01 = widen_pair(pixels01, one);
-            return {{s01.first, s01.second, isa::low_then_high(run_loads::pixel(first + 16), one),
-                     isa::low_then_high(run_loads::pixel(first + 24), one)}};
+            const f32x4 alpha_one = isa::alpha_one();
+            const widened_pair s01 = widen_pair(pixels01, alpha_one);
+            return {{s01.first, s01.second, isa::low_then_high(run_loads::pixel(first + 16), alpha_one),
+                     isa::low_then_high(run_loads::pixel(first + 24), alpha_one)}};
         }
     } else if constexpr (L == pixel_layout::plain) {
         (void)alpha;
-        const f32x4 one = isa::alpha_one();
-        const widened_pair s01 = widen_pair(isa::loadu(first), one), s23 = widen_pair(isa::loadu(first + 16), one);
+        const f32x4 alpha_one = isa::alpha_one();
+        const widened_pair s01 = widen_pair(isa::loadu(first), alpha_one),
+                           s23 = widen_pair(isa::loadu(first + 16), alpha_one);
         return {{s01.first, s01.second, s23.first, s23.second}};
     } else {
         return pixel_run<L>(first, alpha);

@@ -16,15 +16,15 @@
 // immediate, widened into the lanes.
 // Recipes 1-4 use only compares, shifts, conversions and logic; 5 costs an integer register and
 // two moves on the shuffle port, which the kernels' own lane moves also need, so it comes last.
-// Two lane patterns have their own shift: (0, w, 0, w) and (0, 0, 0, w). Empty asm statements
-// hide the all-ones vector (and the first of two shifts) from the optimiser, which would
-// otherwise fold the recipe back into a load from .rodata.
+// Two lane patterns have their own shift: (0, w, 0, w) and (0, 0, 0, w). The optimiser barrier
+// (barrier.hpp) hides the all-ones vector (and the first of two shifts) from the optimiser,
+// which would otherwise fold the recipe back into a load from .rodata.
 #pragma once
 
 #include <immintrin.h>
 #include <stdint.h>
 
-#include "simd/tier.hpp"
+#include "simd/barrier.hpp"
 
 namespace velvane::VELVANE_TIER_NS::constant_form {
 
@@ -33,13 +33,13 @@ constexpr uint32_t sign_bit = 0x80000000u;
 
 constexpr uint32_t bits_of(float v) { return __builtin_bit_cast(uint32_t, v); }
 
+// The float 1.0, the one constant the kernels spell out: an opaque alpha, the complement of a
+// weight, the bound of a normalized coordinate. isa::one() is it in every lane; alpha_one,
+// ba_fill and one_formed (isa.hpp) are its other forms.
+constexpr uint32_t one_bits = bits_of(1.0f);
+
 #if defined(__i386__)
 namespace recipe {
-
-VV_INLINE __m128i hidden(__m128i v) {
-    __asm__("" : "+x"(v));
-    return v;
-}
 
 constexpr bool is_run(uint32_t w) {
     return w != 0 && ((w >> __builtin_ctz(w)) & ((w >> __builtin_ctz(w)) + 1)) == 0;
@@ -48,13 +48,13 @@ constexpr bool is_run(uint32_t w) {
 // Recipes 1 and 2; w is zero, all ones or a run.
 VV_INLINE __m128i run(uint32_t w) {
     if (w == 0) return _mm_setzero_si128();
-    const __m128i ones = hidden(_mm_set1_epi32(-1));
+    const __m128i ones = opaque(_mm_set1_epi32(-1));
     if (w == ~0u) return ones;
     // The run covers bits low_zeros to 31 - high_zeros.
     const int high_zeros = __builtin_clz(w), low_zeros = __builtin_ctz(w);
     if (low_zeros == 0) return _mm_srli_epi32(ones, high_zeros);
     const __m128i up = _mm_slli_epi32(ones, high_zeros + low_zeros);
-    return high_zeros == 0 ? up : _mm_srli_epi32(hidden(up), high_zeros);
+    return high_zeros == 0 ? up : _mm_srli_epi32(opaque(up), high_zeros);
 }
 
 // Recipe 3: true, with the run in `n`, when w is the float of an integer that is a run.

@@ -2,8 +2,8 @@
 //   __bzero(p, n): sets the n bytes at p to zero;
 //   fill_pattern4(p, pattern, n): fills the n bytes at p with the 4 bytes at `pattern` repeated
 //   (a tail shorter than 4 bytes takes the pattern's first bytes).
-// Neither needs any alignment. They are one pair for the whole library (compiled in the SSE3
-// unit, SSE2 only, declared here for the others), hidden like every kernel and called with the
+// Neither needs any alignment. They are one pair for the whole library (compiled in the unit
+// that tier.hpp says holds them, SSE2 only, declared here for the others), hidden like every kernel and called with the
 // platform's standard convention, so their names show in the symbol table like a kernel's.
 #pragma once
 
@@ -13,19 +13,14 @@
 
 #include "simd/tier.hpp"
 
-#if defined(__GNUC__) && !defined(__clang__)
-// The byte loops must never turn into calls of the C library's fills.
-#define VV_FILL_ATTRS VV_ENTRY_ATTRS __attribute__((noinline, optimize("no-tree-loop-distribute-patterns")))
-#else
 #define VV_FILL_ATTRS VV_ENTRY_ATTRS __attribute__((noinline))
-#endif
 
 namespace velvane::fill {
 
 VV_FILL_ATTRS void zero_bytes(void* p, uintptr_t bytes) asm("__bzero");
 VV_FILL_ATTRS void fill_pattern4(void* p, const void* pattern, uintptr_t bytes) asm("fill_pattern4");
 
-#if defined(VELVANE_TIER_SSE3)
+#if VV_TIER_HOLDS_FILLS
 namespace detail {
 // Four 16-byte stores of `v` per step while 64 bytes remain, then one per 16 bytes, then the
 // tail byte by byte from `v`'s own bytes.

@@ -4,15 +4,15 @@
 // - min(a, b) is a when a < b, else b; max(a, b) is a when a > b, else b. So a NaN operand or a
 //   pair of zeros yields b, and the operand order at every call site is deliberate.
 // - trunc and cvt give INT32_MIN (0x80000000) for NaN, infinities and out-of-range values.
-// - floor and rint are exact for every finite value; the SSE3 tier builds them from 32-bit
-//   conversions below 2^23 and keeps larger magnitudes, which are whole, as they are.
+// - floor and rint are exact for every finite value; a tier without the rounding instruction
+//   builds them from 32-bit conversions below 2^23 and keeps larger magnitudes, which are whole, as they are.
 #pragma once
 
 #include <immintrin.h>
 #include <stdint.h>
 
+#include "simd/capabilities.hpp"
 #include "simd/constant_forms.hpp"
-#include "simd/tier.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
@@ -22,7 +22,7 @@ using i32x4 = __m128i;
 // Eight float lanes, lanes 0-3 in lo() and 4-7 in hi(): one 256-bit register in the AVX tier,
 // two 16-byte values elsewhere (a 32-byte struct, 16-byte aligned, when passed by value). Every
 // lane sees the same single-precision operations either way.
-#if defined(VELVANE_TIER_AVX10)
+#if VV_CAP_WIDE_VECTORS
 struct f32x8 {
     __m256 v;
     VV_INLINE f32x4 lo() const { return _mm256_castps256_ps128(v); }
@@ -59,31 +59,30 @@ struct isa {
     static VV_INLINE i32x4 as_i(f32x4 v) { return _mm_castps_si128(v); }
 
     // Named constants.
+    // 1.0 in every lane (constant_form::one_bits).
+    static VV_INLINE f32x4 one() { return as_f(constant_form::splat(int32_t(constant_form::one_bits))); }
     // (0, 0, 0, 1): B = 0.0, A = 1.0 of one sample; an 8-byte pixel widens into lanes 0-1.
-    static VV_INLINE f32x4 alpha_one() { return as_f(constant_form::in_lanes<0b1000>(constant_form::bits_of(1.0f))); }
+    static VV_INLINE f32x4 alpha_one() { return as_f(constant_form::in_lanes<0b1000>(constant_form::one_bits)); }
     // (0, 1, 0, 1): B and A of two samples, the upper halves that two widened pixels pick up.
-    static VV_INLINE f32x4 ba_fill() { return as_f(constant_form::in_lanes<0b1010>(constant_form::bits_of(1.0f))); }
+    static VV_INLINE f32x4 ba_fill() { return as_f(constant_form::in_lanes<0b1010>(constant_form::one_bits)); }
     // (0, 1, 2, 3): each lane's number.
     static VV_INLINE i32x4 lane_numbers() { return constant_form::small_lanes<0, 1, 2, 3>(); }
     // (1, 2, 4, 8): each lane's bit in a lane mask.
     static VV_INLINE i32x4 lane_bits() { return constant_form::small_lanes<1, 2, 4, 8>(); }
-    // 1.0 in every lane, formed in registers where it is used (all ones shifted into
-    // 0x3F800000): a loaded constant would be loaded once and kept live to the end, which the
-    // 32-bit build's eight registers pay for with a spill. The empty asm keeps the compiler
-    // from folding the shifts back into a loaded constant. In the 32-bit build it is volatile,
-    // so that each use forms its own all-ones rather than share one kept (and spilled) across
-    // the kernel, and a second one keeps the second shift from becoming an and with a loaded
+    // one(), formed in registers where it is used (all ones shifted into 0x3F800000): a loaded
+    // constant would be loaded once and kept live to the end, which the 32-bit build's eight
+    // registers pay for with a spill. The optimiser barrier (barrier.hpp) keeps the compiler
+    // from folding the shifts back into a loaded constant. In the 32-bit build the all-ones is
+    // settled, so that each use forms its own rather than share one kept (and spilled) across
+    // the kernel, and a second barrier keeps the second shift from becoming an and with a loaded
     // mask, which would need the program counter.
     static VV_INLINE f32x4 one_formed() {
         i32x4 all = _mm_set1_epi32(-1);
 #if defined(__i386__)
-        __asm__ volatile("" : "+x"(all));
-        i32x4 up = _mm_slli_epi32(all, 25);
-        __asm__("" : "+x"(up));
-        return as_f(_mm_srli_epi32(up, 2));
+        velvane::VELVANE_TIER_NS::settle(all);
+        return as_f(_mm_srli_epi32(opaque(_mm_slli_epi32(all, 25)), 2));
 #else
-        __asm__("" : "+x"(all));
-        return as_f(_mm_srli_epi32(_mm_slli_epi32(all, 25), 2));
+        return as_f(_mm_srli_epi32(_mm_slli_epi32(opaque(all), 25), 2));
 #endif
     }
 
@@ -117,8 +116,8 @@ struct isa {
         return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
     }
     // Whether a equals b and c equals d in every lane: where the tier has the test, one test of
-    // the OR of both differences; SSE3 compares, ANDs and takes the mask.
-#if defined(VELVANE_TIER_SSE3)
+    // the OR of both differences; without it, compare, AND and take the mask.
+#if !VV_CAP_SSE41_OPERATIONS
     static VV_INLINE bool all_equal_i(i32x4 a, i32x4 b, i32x4 c, i32x4 d) {
         return _mm_movemask_ps(as_f(_mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_cmpeq_epi32(c, d)))) == 0xF;
     }
@@ -207,10 +206,9 @@ struct isa {
     // pair(lo, hi): lanes 0-3 from lo, 4-7 from hi. load8_pair(lo, hi): the 8 bytes at lo in
     // lanes 0-1 and those at hi in lanes 4-5, the other lanes cleared. broadcast_lanes<Lo, Hi>(v):
     // lane Lo of v in lanes 0-3, lane Hi in lanes 4-7.
-    // settle(v), for an f32x4 or f32x8: v is formed at this point of the code, in registers, and
-    // the work that forms it stays before it. Between branches the compiler would otherwise sink
-    // pure arithmetic to its last use, past every later branch, and keep its operands live there.
-#if defined(VELVANE_TIER_AVX10)
+    // settle(v), for an f32x4 or f32x8: the volatile optimiser barrier of barrier.hpp, v formed at
+    // this point of the code, in registers.
+#if VV_CAP_WIDE_VECTORS
     static VV_INLINE f32x8 pair(f32x4 lo, f32x4 hi) {
         return {_mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1)};
     }
@@ -287,7 +285,7 @@ struct isa {
     static VV_INLINE f32x8 loadu_pair(const void* p) { return {_mm256_loadu_ps(static_cast<const float*>(p))}; }
     static VV_INLINE f32x8 load_pair(const void* p) { return loadu_pair(p); }
     static VV_INLINE void store_pair(void* p, f32x8 v) { _mm256_storeu_ps(static_cast<float*>(p), v.v); }
-    static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.v)); }
+    static VV_INLINE void settle(f32x8& v) { velvane::VELVANE_TIER_NS::settle(v.v); }
     // The second 8 bytes come in as a broadcast load and a blend: no shuffle, which would compete
     // with the other lane moves of a kernel for the one shuffle unit.
     static VV_INLINE f32x8 load8_pair(const void* lo, const void* hi) {
@@ -364,12 +362,13 @@ struct isa {
         store(p, v.low);
         store(static_cast<uint8_t*>(p) + 16, v.high);
     }
+    // One volatile statement for both halves, as barrier.hpp's settle is for one register.
     static VV_INLINE void settle(f32x8& v) { __asm__ volatile("" : "+x"(v.low), "+x"(v.high)); }
     static VV_INLINE f32x8 load8_pair(const void* lo, const void* hi) { return {load8(lo), load8(hi)}; }
 #endif
     template <int Lo, int Hi>
     static VV_INLINE f32x8 broadcast_lanes(f32x4 v) { return pair(broadcast<Lo>(v), broadcast<Hi>(v)); }
-    static VV_INLINE void settle(f32x4& v) { __asm__ volatile("" : "+x"(v)); }
+    static VV_INLINE void settle(f32x4& v) { velvane::VELVANE_TIER_NS::settle(v); }
 
     // --- memory ---------------------------------------------------------------------------------
     static VV_INLINE f32x4 load(const void* p) { return _mm_load_ps(static_cast<const float*>(p)); }
@@ -404,8 +403,8 @@ struct isa {
     // 4 bytes into lane 0, lanes 1-3 cleared.
     static VV_INLINE f32x4 load4(const void* p) { return _mm_load_ss(static_cast<const float*>(p)); }
 
-#if defined(VELVANE_TIER_SSE3)
-    // --- SSE3 tier: SSE and SSE2 only --------------------------------------------------------
+#if !VV_CAP_SSE41_OPERATIONS
+    // --- SSE and SSE2 only ---------------------------------------------------------------------
     static VV_INLINE f32x4 below_2_23(f32x4 v) { return lt(abs(v), splat(8388608.0f)); }
 #if defined(__i386__)
     // The 32-bit build forms its constants in registers and has few of them, so it keeps v
@@ -458,7 +457,7 @@ struct isa {
         return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
     }
 #else
-    // --- SSE4.1 and AVX tiers: the rounding instruction, signed integer min/max -----------
+    // --- SSE4.1's instructions: the rounding instruction, signed integer min/max -------------
     static VV_INLINE f32x4 floor(f32x4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static VV_INLINE f32x4 rint(f32x4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static VV_INLINE f32x4 rint_layer(f32x4 v, f32x4) { return rint(v); }

@@ -41,13 +41,8 @@ VV_INLINE lane_offsets unsigned_offsets(i32x4 v) {
 }
 
 // Whether offsets formed ahead of their loads (a group ahead) are best moved to integer
-// registers at once, rather than kept in a vector until the loads. Measured on the general span:
-// moving them early is faster in the SSE tiers, later in the AVX tier.
-#if defined(VELVANE_TIER_AVX10)
-constexpr bool offsets_move_early = false;
-#else
-constexpr bool offsets_move_early = true;
-#endif
+// registers at once, rather than kept in a vector until the loads (capabilities.hpp).
+constexpr bool offsets_move_early = caps.offsets_move_early;
 
 // Each lane's index as an unsigned 32-bit number. An address row + 8 index then needs no
 // multiply (8 is an address scale); it is the pixel's for every index from 0 to max_index.
@@ -103,15 +98,16 @@ VV_INLINE lane_offsets lanes_of(addrx4 a) {
 #endif
 
 // Each lane's pixel at from + o.at[k] and the pixel after it (a 2 x 1 block of one row): the four
-// left pixels and the four right ones, lane k's pixel in floats 2k and 2k + 1 of each. The AVX
-// tier loads each block whole (16 bytes) and regroups in 256-bit registers; the others gather
-// the eight pixels as pixel pairs, the second of each pair loaded straight into the upper half.
+// left pixels and the four right ones, lane k's pixel in floats 2k and 2k + 1 of each. With
+// 256-bit registers each block is loaded whole (16 bytes) and regrouped in them; otherwise the
+// eight pixels are gathered as pixel pairs, the second of each pair loaded straight into the
+// upper half.
 struct neighbour_pixels {
     f32x8 left, right;
 };
 VV_INLINE neighbour_pixels neighbours_at(const uint8_t* from, const lane_offsets& o) {
     using I = isa;
-#if defined(VELVANE_TIER_AVX10)
+#if VV_CAP_WIDE_VECTORS
     const f32x8 even = I::pair(I::loadu(from + o.at[0]), I::loadu(from + o.at[2]));
     const f32x8 odd = I::pair(I::loadu(from + o.at[1]), I::loadu(from + o.at[3]));
     return {I::pick_halves<0, 0, 0, 0>(even, odd), I::pick_halves<1, 1, 1, 1>(even, odd)};

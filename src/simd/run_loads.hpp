@@ -1,6 +1,7 @@
 // Loads of the pixels of a four-pixel run in pieces narrower than 16 bytes, each piece kept as
 // the load it is written as: the optimiser would otherwise merge loads of adjacent bytes into
-// one wider load. Pixel memory needs no alignment; nothing beyond the named bytes is read.
+// one wider load (each load passes the optimiser barrier, barrier.hpp). Pixel memory needs no
+// alignment; nothing beyond the named bytes is read.
 //
 // The x86-64 build reads a pixel as one 8-byte load. The 32-bit build reads it as two 4-byte
 // loads (R, then G).
@@ -11,19 +12,13 @@
 namespace velvane::VELVANE_TIER_NS {
 
 struct run_loads {
-    // v as it is, out of the optimiser's sight.
-    static VV_INLINE f32x4 kept(f32x4 v) {
-        __asm__("" : "+x"(v));
-        return v;
-    }
-
     // The pixel at p in lanes 0-1, lanes 2-3 cleared.
     static VV_INLINE f32x4 pixel(const void* p) {
 #if defined(__i386__)
         const float* f = static_cast<const float*>(p);
-        return isa::interleave_lo(kept(isa::load4(f)), kept(isa::load4(f + 1)));
+        return isa::interleave_lo(opaque(isa::load4(f)), opaque(isa::load4(f + 1)));
 #else
-        return kept(isa::load8(p));
+        return opaque(isa::load8(p));
 #endif
     }
 
@@ -34,7 +29,7 @@ struct run_loads {
 #if defined(__i386__)
         return isa::low_halves(pixel(b), pixel(b + 8));
 #else
-        return kept(isa::load8_high(pixel(b), b + 8));
+        return opaque(isa::load8_high(pixel(b), b + 8));
 #endif
     }
 };

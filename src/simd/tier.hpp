@@ -1,17 +1,23 @@
-// Selects the instruction tier this translation unit is built for. Every generic header opens
-// `namespace velvane::VELVANE_TIER_NS`, so the same template compiled for two tiers gives two
-// distinct functions that the linker can never fold into one.
+// Selects the instruction tier this translation unit is built for: its namespace, its tag (the
+// suffix of its symbol names) and whether it holds the library's one copy of the byte fills.
+// Every generic header opens `namespace velvane::VELVANE_TIER_NS`, so the same template
+// compiled for two tiers gives two distinct functions that the linker can never fold into one.
+// What the tiers differ in is named by capability in capabilities.hpp, one row per tier, the row
+// found by the namespace's name; nothing else names a tier.
 #pragma once
 
 #if defined(VELVANE_TIER_SSE3)
 #define VELVANE_TIER_NS sse3
 #define VELVANE_TIER_TAG "SSE3"
+#define VV_TIER_HOLDS_FILLS 1
 #elif defined(VELVANE_TIER_SSE41)
 #define VELVANE_TIER_NS sse41
 #define VELVANE_TIER_TAG "SSE41"
+#define VV_TIER_HOLDS_FILLS 0
 #elif defined(VELVANE_TIER_AVX10)
 #define VELVANE_TIER_NS avx10
 #define VELVANE_TIER_TAG "AVX10"
+#define VV_TIER_HOLDS_FILLS 0
 #else
 #error "define VELVANE_TIER_SSE3, VELVANE_TIER_SSE41 or VELVANE_TIER_AVX10"
 #endif
@@ -27,17 +33,3 @@
 #else
 #define VV_ENTRY_ATTRS __attribute__((visibility("hidden"), used))
 #endif
-
-namespace velvane::VELVANE_TIER_NS {
-
-// The tier as a value, for the few rules that the tiers do not share.
-enum class tier_name { sse3, sse41, avx10 };
-#if defined(VELVANE_TIER_SSE3)
-inline constexpr tier_name this_tier = tier_name::sse3;
-#elif defined(VELVANE_TIER_SSE41)
-inline constexpr tier_name this_tier = tier_name::sse41;
-#else
-inline constexpr tier_name this_tier = tier_name::avx10;
-#endif
-
-}  // namespace velvane::VELVANE_TIER_NS

@@ -155,7 +155,7 @@ struct fractional_row_walk {
     // groups from the first one wholly beyond the far edge as zeros instead (which the read gives
     // there for every finite position).
     VV_INLINE bool trailing_edge() const {
-        if constexpr (A == address::clamp && this_tier == tier_name::avx10)
+        if constexpr (A == address::clamp && caps.border_beyond_far_edge)
             return !(leftward ? beyond_left() : beyond_right());
         else return true;
     }

@@ -65,7 +65,7 @@
 #define VV_SHAPE_write8(ident, symbol, kernel) VV_WRITE8_ENTRY(ident, symbol, kernel)
 
 // Span writes: descriptor, x, y, count, then the source: the R and G arrays (transposed) or
-// one array of 8-byte pixels (plain); the count of pixels stored comes back.
+// one array of 8-byte pixels (plain); 1 comes back.
 #define VV_SHAPE_write_span_plain(ident, symbol, kernel)                                           \
     VV_ENTRY_ATTRS uintptr_t ident(const ::velvane::image_descriptor* d, uintptr_t x, uintptr_t y, \
                                    uintptr_t count, const void* source) asm(symbol);               \
@@ -88,12 +88,8 @@
 
 // No argument is fixed for these entries (the eight-wide span writes), so they read none,
 // store nothing and return 1; `kernel` is empty. Two of one tier have identical bodies, and
-// each must keep its own address so that its name is the only one there.
-#if defined(__GNUC__) && !defined(__clang__)
-#define VV_DISTINCT __attribute__((no_icf))
-#else
-#define VV_DISTINCT
-#endif
+// each must keep its own address so that its name is the only one there (the library is linked
+// without identical-code folding).
 #define VV_SHAPE_returns_one(ident, symbol, kernel)                                                \
-    VV_ENTRY_ATTRS VV_DISTINCT uintptr_t ident() asm(symbol);                                      \
+    VV_ENTRY_ATTRS uintptr_t ident() asm(symbol);                                                  \
     uintptr_t ident() { return 1; }

@@ -288,11 +288,11 @@ VV_INLINE uintptr_t bottom_row_step(const image_descriptor* d, int32_t top, int3
     else return bottom != top ? row_pitch(d) : 0;
 }
 
-// extent as one 16-byte load. In the AVX tier the compiler would fold each lane's broadcast
-// into a 4-byte broadcast load of its own.
+// extent as one 16-byte load. Where broadcasts load (broadcast_loads), the compiler would fold
+// each lane's broadcast into a 4-byte broadcast load of its own.
 VV_INLINE f32x4 extent_loaded_once(const image_descriptor* d) {
     f32x4 extent = load_extent(d);
-    if constexpr (this_tier == tier_name::avx10) I::settle(extent);
+    if constexpr (caps.broadcast_loads) I::settle(extent);
     return extent;
 }
 
@@ -363,7 +363,7 @@ VV_INLINE typename Exit::result read_bilinear(const image_descriptor* d, f32x4 x
 // The four samples at (x_i, y_i) under sampler S (bilinear or nearest, as its filter says), in
 // layout L. A bilinear read hands them back through Exit (read4_exit.hpp), a nearest read
 // returns four_samples.
-template <class S, pixel_layout L, class Exit = inline_exit>
+template <class S, pixel_layout L, read4_exit Exit = inline_exit>
 VV_INLINE auto read4_2d(const image_descriptor* d, f32x4 x, f32x4 y) {
     if constexpr (S::linear) return read4_detail::read_bilinear<S, L, Exit>(d, x, y);
     else return read4_detail::read_nearest<S, L>(d, x, y);

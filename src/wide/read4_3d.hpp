@@ -124,9 +124,8 @@ struct corner_grid {
     }
     // Alpha of corner c_abc in each lane: 1.0, or 0.0 where the corner is outside.
     VV_INLINE f32x4 alpha(int a, int b, int c) const {
-        const f32x4 one = I::splat(1.0f);
-        if constexpr (!Border) return one;
-        return I::andnot(I::as_f(outside_lanes(a, b, c)), one);
+        if constexpr (!Border) return I::one();
+        return I::andnot(I::as_f(outside_lanes(a, b, c)), I::one());
     }
     // Corner c_abc of lane K, and of lanes Lo and Lo + 1 side by side. Without border corners a
     // corner is its pixel as loaded, (R, G, 0, 0): widen_plain() then gives A its 1.0.
@@ -205,7 +204,7 @@ VV_INLINE four_samples read4_3d_nearest(const image_descriptor* d, f32x4 x, f32x
         return {{sample_or_border(p.at<0>(), outside & 1), sample_or_border(p.at<1>(), outside & 2),
                  sample_or_border(p.at<2>(), outside & 4), sample_or_border(p.at<3>(), outside & 8)}};
     } else {
-        f32x4 p01, p23, alpha = I::splat(1.0f);
+        f32x4 p01, p23, alpha = I::one();
         if (__builtin_expect(outside == 0, 1)) {
             p01 = pixel_pair(p.at<0>(), p.at<1>(), false, false);
             p23 = pixel_pair(p.at<2>(), p.at<3>(), false, false);

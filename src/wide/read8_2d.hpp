@@ -5,7 +5,7 @@
 //   transposed: R[8] at byte 0, G[8] at 32, B[8] at 64, A[8] at 96 (samples 0-3 in the first
 //   16 bytes of each array, 4-7 in the second).
 //
-// Both four-sample reads are inlined here rather than called: the benchmark shows the inlined
+// Both four-sample reads are inlined here rather than called: bench_read4_2d shows the inlined
 // pair faster than two calls of the four-sample body, and nothing a caller sees differs.
 #pragma once
 
