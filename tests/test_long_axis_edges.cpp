@@ -148,20 +148,6 @@ coordinate_list coords_of(unsigned mode) {
     return {unnormalized_coords, std::size(unnormalized_coords)};
 }
 
-// Linear clamp to edge at u = w: u - 0.5 rounds up to w, and nothing pins the first corner into
-// the row (clamp to edge has no index guard), so these reads load the pixel past the edge today;
-// under rounding upward a normalized u = m (w x c rounded up to w) does too. The tests below leave
-// them out; the disabled test runs only them (a fault in src, reported).
-bool edge_rounding_fault(unsigned mode, float c) {
-    if (!linear(mode) || (mode & 7) != velvane::clamp_edge) return false;
-    const float u = ref::pixel_coord(c, wf, velvane::clamp_edge, normalized(mode));
-    return u >= (normalized(mode) ? float(M) : wf);
-}
-enum class selection { regular, known_fault };
-bool selected(selection which, unsigned mode, float c) {
-    return edge_rounding_fault(mode, c) == (which == selection::known_fault);
-}
-
 std::string where(const long_image& img, tier t, unsigned mode, float c) {
     char text[160];
     snprintf(text, sizeof text, "%s, %s mode 0x%02X, long coordinate %.9g", img.name, vvtest::tier_tag(t), mode,
@@ -182,12 +168,11 @@ std::string show(const uint32_t s[4]) {
 
 // ---- single-sample reads ---------------------------------------------------------------------
 
-void single_sample_reads(selection which) {
+void single_sample_reads() {
     for (const mode_cases& mc : cases) {
         const coordinate_list list = coords_of(mc.mode);
         for (size_t i = 0; i < list.n; ++i) {
             const float c = list.c[i];
-            if (!selected(which, mc.mode, c)) continue;
             const int32_t literal = mc.expected[i];
             const ref::result model = model_sample(mc.mode, c);
             // The hand-worked value and the model's arithmetic agree.
@@ -220,12 +205,10 @@ void single_sample_reads(selection which) {
 
 // ---- four-sample reads -----------------------------------------------------------------------
 
-void four_sample_reads(selection which) {
+void four_sample_reads() {
     for (const mode_cases& mc : cases) {
         const coordinate_list all = coords_of(mc.mode);
-        std::vector<float> list;
-        for (size_t i = 0; i < all.n; ++i)
-            if (selected(which, mc.mode, all.c[i])) list.push_back(all.c[i]);
+        const std::vector<float> list(all.c, all.c + all.n);
         for (size_t g = 0; 4 * g < list.size(); ++g) {
             float lane_c[4];
             for (size_t i = 0; i < 4; ++i) lane_c[i] = list[(4 * g + i) % list.size()];
@@ -295,7 +278,7 @@ bool reuses_origin_weight(unsigned mode, float step) {
     return (mode == spantest::linear_border || mode == spantest::linear_edge) && step == std::floor(step);
 }
 
-void span_reads(selection which) {
+void span_reads() {
     for (unsigned mode : spantest::span_modes) {
         const long_span* spans = normalized(mode) ? normalized_spans : unnormalized_spans;
         const size_t n = normalized(mode) ? std::size(normalized_spans) : std::size(unnormalized_spans);
@@ -306,9 +289,6 @@ void span_reads(selection which) {
                                          a == 0 ? spans[s].step : 0.0f, a == 0 ? 0.0f : spans[s].step, 0,
                                          spans[s].count);
                 const std::vector<spantest::position> p = spantest::span_positions(call);
-                bool fault_case = edge_rounding_fault(mode, spans[s].origin);
-                for (const spantest::position& q : p) fault_case |= edge_rounding_fault(mode, a == 0 ? q.x : q.y);
-                if (fault_case != (which == selection::known_fault)) continue;
                 for (tier t : vvtest::all_tiers)
                     for (layout l : vvtest::all_layouts) {
                         const std::string context = std::string(img->name) + ", " + spantest::where(t, l, mode) +
@@ -341,17 +321,10 @@ void span_reads(selection which) {
     }
 }
 
-TEST(LongAxisEdges, SingleSampleReadsGiveTheEdgePixel) { single_sample_reads(selection::regular); }
-TEST(LongAxisEdges, FourSampleReadsGiveTheEdgePixel) { four_sample_reads(selection::regular); }
-TEST(LongAxisEdges, SpanReadsGiveTheEdgePixel) { span_reads(selection::regular); }
+TEST(LongAxisEdges, SingleSampleReadsGiveTheEdgePixel) { single_sample_reads(); }
+TEST(LongAxisEdges, FourSampleReadsGiveTheEdgePixel) { four_sample_reads(); }
+TEST(LongAxisEdges, SpanReadsGiveTheEdgePixel) { span_reads(); }
 
-// Linear clamp to edge at u = w on the long axes: faults today (each read loads the pixel past
-// the edge); to be enabled with the fix.
-TEST(LongAxisEdges, DISABLED_ClampToEdgeAtTheRoundedEdge) {
-    single_sample_reads(selection::known_fault);
-    four_sample_reads(selection::known_fault);
-    span_reads(selection::known_fault);
-}
 
 // ---- the general span's 2 x 2 blocks at the last column and row ------------------------------
 
