@@ -16,6 +16,45 @@
 
 namespace velvane::VELVANE_TIER_NS {
 
+// A group's top-row values with its bottom row blended in, as pass 2 of the row passes leaves
+// them (the same operations in the same order, so the same bits), without the stored pass.
+VV_INLINE sample_pairs rows_blended(const sample_pairs& v, const sample_pairs& w, f32x4 ty) {
+    return blend_rows(v, w, ty);
+}
+template <rg_order O>
+VV_INLINE sample_pairs rows_blended(const rg_pairs<O>& v, const rg_pairs<O>& w, f32x4 ty) {
+    if constexpr (blends_rg_pairs<O>) return widen(rg_pairs<O>{lerp(v.rg, w.rg, isa::pair(ty, ty))});
+    else return blend_rows(widen(v), widen(w), ty);
+}
+VV_INLINE four_samples rows_blended(const four_samples& v, const four_samples& w, f32x4 ty) {
+    return {{lerp(v.v[0], w.v[0], ty), lerp(v.v[1], w.v[1], ty), v.v[2], v.v[3]}};
+}
+
+// Both rows of the inner groups [from, to) in one pass, group by group. A stepped span moves
+// down (or up) a row every sample or so, so one sample's bottom row is the next one's top row:
+// read together, each row's cache line and page are fetched once. Two row passes would fetch
+// every line again in pass 2, long after pass 1 had, which on a tall image means a second miss
+// in the cache and the address translation per sample.
+template <pixel_layout L, class Pattern>
+VV_INLINE void stepped_two_row_pass(const span_destination<L>& destination, uintptr_t from, uintptr_t to,
+                                    const Pattern& pattern, const row_pass_rows& rows) {
+    const span_destination<L> dst = destination;
+    const uintptr_t group_bytes = 4 * pattern.stride;
+    const uint8_t* top = rows.top;
+    constexpr uintptr_t ahead = 4;
+    for (uintptr_t g = from; g < to; ++g, top += group_bytes) {
+        if (to - g > ahead) {
+            const uint8_t* later = top + ahead * group_bytes;
+            for (int i = 0; i < 4; ++i) __builtin_prefetch(later + uintptr_t(i) * pattern.stride);
+        }
+        pattern.walk(top, g, g + 1, [&](uintptr_t, const auto& v) VV_INLINE_LAMBDA {
+            pattern.walk(top + rows.pitch, g, g + 1, [&](uintptr_t, const auto& w) VV_INLINE_LAMBDA {
+                store_values(dst, g, rows_blended(v, w, rows.ty));
+            });
+        });
+    }
+}
+
 template <address A, pixel_layout L>
 VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
     const int64_t qx = c.qx, qy = c.qy, ex = c.ex, ey = c.ey;
@@ -83,7 +122,14 @@ VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
         rows.ty = c.ty;
         const row_weights w{c.tx, constant_a(c.d, constant_a_ones)};
         // The corner stride, read with the pixel-by-pixel pattern whatever it is.
-        row_passes_for_step<L>(c.dst, from, to, 0, pixel_offset(c.d, c.qx, c.qy), c.ex != 0, w, rows);
+        const uintptr_t stride = pixel_offset(c.d, c.qx, c.qy);
+        if (!rows.two_rows) {
+            row_passes_for_step<L>(c.dst, from, to, 0, stride, c.ex != 0, w, rows);
+        } else if (c.ex != 0) {
+            stepped_two_row_pass(c.dst, from, to, pixel_step_pattern<L, true, 0>{w, stride}, rows);
+        } else {
+            stepped_two_row_pass(c.dst, from, to, pixel_step_pattern<L, false, 0>{w, stride}, rows);
+        }
     };
 
     // Clamp to edge has no border stretches: every group after the inner run goes to the
