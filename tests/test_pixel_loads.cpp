@@ -4,6 +4,9 @@
 // integer load comes out that way in a 32-bit build, where the compiler has no 64-bit integer
 // register to load it through.
 //
+// Only image memory holds pixels: a split reload of the kernel's own spill (an operand based on
+// the stack pointer) is no pixel load.
+//
 // The run path's pixels that are read as 4-byte loads by design (two plain 4-byte loads, lanes
 // joined by an unpack) are not this pattern; the run-load test checks their shape.
 
@@ -54,6 +57,8 @@ bool parse_memory(const std::string& operand, memory_operand& m) {
 
 bool is_xmm(const std::string& operand) { return operand.rfind("%xmm", 0) == 0; }
 
+bool on_the_stack(const memory_operand& m) { return m.address.rfind("(%esp", 0) == 0 || m.address.rfind("(%rsp", 0) == 0; }
+
 // A 4-byte vector load of lane 0: "movd MEM,%xmmN" or "movss MEM,%xmmN" (VEX forms too).
 bool four_byte_load(const instruction& insn, const std::vector<std::string>& ops, memory_operand& from) {
     const std::string m = vvtest::without_vex_prefix(insn.mnemonic);
@@ -88,7 +93,7 @@ std::vector<std::string> split_pixel_loads(const function_code& f) {
         const std::vector<std::string> ops = operand_list(insn);
         memory_operand second;
         std::string into;
-        if (!lane1_insert(insn, ops, second, into)) continue;
+        if (!lane1_insert(insn, ops, second, into) || on_the_stack(second)) continue;
         // The last instruction before it that wrote the merged register.
         for (size_t j = i; j-- > 0;) {
             const instruction& before = f.lines[j].second;
@@ -132,7 +137,9 @@ TEST(PixelLoads, SplitLoadFinderSeesTheSplitForms) {
         "    105d:\tpinsrd $0x1,0x4(%ecx),%xmm2\n"
         "    1062:\tmovss  (%ecx),%xmm4\n"
         "    1066:\tmovss  0x4(%ecx),%xmm5\n"
-        "    106a:\tunpcklps %xmm5,%xmm4\n";
+        "    106a:\tunpcklps %xmm5,%xmm4\n"
+        "    106e:\tmovd   0xcc(%esp),%xmm6\n"
+        "    1074:\tpinsrd $0x1,0xd0(%esp),%xmm6\n";
     const std::vector<function_code> listing = vvtest::parse_disassembly(text);
     ASSERT_EQ(listing.size(), 5u);
     const std::vector<size_t> expected = {1, 1, 1, 0, 0};
