@@ -129,6 +129,12 @@ VV_INLINE group_axes axes_of(const group_place& q, i32x4 mx, i32x4 my) {
     group_axes a{{q.t.lo(), i0.lo, I::sub_i(i0.lo, unequal.lo), 0}, {q.t.hi(), i0.hi, I::sub_i(i0.hi, unequal.hi), 0}};
     index_fixup<A>(a.x.i0, a.x.i1, mx);
     index_fixup<A>(a.y.i0, a.y.i1, my);
+    // The fixed-up indices are opaque to the optimiser: the later tests look at their sign bits
+    // alone, which it would otherwise narrow to a mask held in .rodata (32-bit build).
+    a.x.i0 = constant_form::opaque(a.x.i0);
+    a.x.i1 = constant_form::opaque(a.x.i1);
+    a.y.i0 = constant_form::opaque(a.y.i0);
+    a.y.i1 = constant_form::opaque(a.y.i1);
     return a;
 }
 
