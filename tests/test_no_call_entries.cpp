@@ -4,6 +4,13 @@
 // next instruction, then a pop): these kernels must get their constants without it. So must
 // the eight-sample reads' bodies, which their entries call.
 //
+// No code of the library fetches the program counter, the span reads included, which may call
+// (the four-sample read, the bulk fills): no call of the next instruction, no call of a
+// get_pc_thunk, and no indirect jump (a jump table, which the 32-bit build reaches through the
+// program counter). The span entries are walked through every function they call or jump to.
+// The 32-bit build has no other way to reach its .rodata (it carries no text relocations), so a
+// kernel that passes holds no constant or jump table in memory of its own.
+//
 // A function an entry jumps to (the 32-bit write shapes' bodies) returns to the host on the
 // host's own stack, which that body does not realign: it must not address the stack with a
 // vector instruction, since an aligned access there would fault on a host stack that breaks the
@@ -38,13 +45,17 @@ class entry_walker {
 public:
     explicit entry_walker(const std::vector<function_code>& code) : paths_(code) {}
 
-    path_findings walk(uint64_t entry) const {
+    // calls: direct calls of a function's start are allowed and followed (the span reads);
+    // otherwise every call is a fault.
+    path_findings walk(uint64_t entry, bool calls = false) const {
         path_findings found;
+        std::set<uint64_t> called;  // a callee realigns its own frame; a jump body does not
         paths_.walk(
             entry,
             [&](const function_code& f, std::vector<uint64_t>& leaves_for) {
                 found.functions.push_back(f.name);
-                inspect(f, /*jumped_to=*/f.address != entry, found, leaves_for);
+                inspect(f, /*jumped_to=*/f.address != entry && !called.count(f.address), calls, found, leaves_for,
+                        called);
             },
             [&](uint64_t at) {
                 found.faults.push_back("a jump to " + vvtest::hex_address(at) + ", where no function starts");
@@ -60,14 +71,42 @@ private:
         return vector && stack;
     }
 
-    static void inspect(const function_code& f, bool jumped_to, path_findings& found, std::vector<uint64_t>& pending) {
+public:
+    // Why the call at line `i` of f fetches the program counter, or empty if it does not: a call
+    // of the very next instruction, or of a get_pc_thunk.
+    std::string program_counter_fetch(const function_code& f, size_t i) const {
+        uint64_t target = 0;
+        if (!vvtest::direct_target(f.lines[i].second, target)) return "";
+        if (i + 1 < f.lines.size() && target == std::stoull(f.lines[i + 1].first, nullptr, 16))
+            return "a program-counter fetch (a call of the next instruction)";
+        const function_code* callee = paths_.at(target);
+        if (callee && callee->name.find("get_pc_thunk") != std::string::npos)
+            return "a program-counter fetch (a call of " + callee->name + ")";
+        return "";
+    }
+
+private:
+    void inspect(const function_code& f, bool jumped_to, bool calls, path_findings& found,
+                 std::vector<uint64_t>& pending, std::set<uint64_t>& called) const {
         std::set<uint64_t> own;
         for (const auto& line : f.lines) own.insert(std::stoull(line.first, nullptr, 16));
-        for (const auto& [address, insn] : f.lines) {
+        for (size_t i = 0; i < f.lines.size(); ++i) {
+            const auto& [address, insn] = f.lines[i];
             const std::string where = f.name + " at " + address + ": " + insn.mnemonic + insn.operands;
             const std::string& m = insn.mnemonic;
             if (starts_with(m, "call")) {
-                found.faults.push_back("a call in " + where);
+                const std::string fetch = program_counter_fetch(f, i);
+                uint64_t target = 0;
+                if (!fetch.empty()) {
+                    found.faults.push_back("a call in " + where + ", " + fetch);
+                } else if (!calls) {
+                    found.faults.push_back("a call in " + where);
+                } else if (!vvtest::direct_target(insn, target)) {
+                    found.faults.push_back("an indirect call in " + where);
+                } else {
+                    pending.push_back(target);
+                    called.insert(target);
+                }
             } else if (m[0] == 'j') {
                 uint64_t target = 0;
                 if (!vvtest::direct_target(insn, target)) {
@@ -135,6 +174,54 @@ TEST(NoCallEntries, WalkerFindsCallsJumpsAndStackVectors) {
     EXPECT_NE(plain.faults[0].find("an indirect jump in plain at 5005"), std::string::npos) << plain.faults[0];
 
     EXPECT_EQ(walker.walk(0x1008).faults.size(), 1u) << "a jump target inside a function is no entry";
+}
+
+// The same walker where calls are allowed (the span reads): a call of a function's start is
+// followed, the program-counter fetches are found in every form, and in the callee too.
+TEST(NoCallEntries, WalkerFindsProgramCounterFetchesWhereCallsAreAllowed) {
+    const std::vector<function_code> code = vvtest::parse_disassembly(R"(
+00001000 <span>:
+    1000:	push   %ebx
+    1001:	call   2000 <helper>
+    1006:	call   100b <span+0xb>
+    100b:	pop    %ebx
+    100c:	call   *%eax
+    100e:	pop    %ebx
+    100f:	ret
+00002000 <helper>:
+    2000:	call   3000 <__x86.get_pc_thunk.bx>
+    2005:	add    $0x1234,%ebx
+    200b:	ret
+00003000 <__x86.get_pc_thunk.bx>:
+    3000:	mov    (%esp),%ebx
+    3003:	ret
+00004000 <clean>:
+    4000:	call   2100 <nowhere>
+    4005:	call   5000 <leaf>
+    400a:	ret
+00005000 <leaf>:
+    5000:	ret
+)");
+    ASSERT_EQ(code.size(), 5u);
+    const entry_walker walker(code);
+
+    const path_findings span = walker.walk(0x1000, /*calls=*/true);
+    // A fetch is a fault, not a callee: the thunk is not walked.
+    EXPECT_EQ(span.functions, (std::vector<std::string>{"span", "helper"}));
+    const std::string faults = joined(span.faults);
+    ASSERT_EQ(span.faults.size(), 3u) << faults;
+    EXPECT_NE(faults.find("span at 1006: call   100b <span+0xb>, a program-counter fetch (a call of the next"),
+              std::string::npos) << faults;
+    EXPECT_NE(faults.find("an indirect call in span at 100c"), std::string::npos) << faults;
+    EXPECT_NE(faults.find("helper at 2000: call   3000 <__x86.get_pc_thunk.bx>, a program-counter fetch (a call of "
+                          "__x86.get_pc_thunk.bx)"),
+              std::string::npos) << faults;
+
+    // A call that leaves for where no function starts is found; a clean callee passes.
+    const path_findings clean = walker.walk(0x4000, /*calls=*/true);
+    ASSERT_EQ(clean.faults.size(), 1u) << joined(clean.faults);
+    EXPECT_NE(clean.faults[0].find("a jump to 2100, where no function starts"), std::string::npos) << clean.faults[0];
+    EXPECT_TRUE(walker.walk(0x5000).faults.empty());
 }
 
 // Every table slot of the single-sample read blocks and of the write and pixel conversion
@@ -232,6 +319,52 @@ TEST(NoCallEntries, EightSampleReadBodiesMakeNoCall) {
         }
     });
     for (vvtest::tier t : vvtest::all_tiers) EXPECT_EQ(entries[vvtest::tier_tag(t)], 2 * 16u) << "both layouts";
+}
+
+// The span reads: through every function they call or jump to, no program-counter fetch, no
+// indirect jump or call.
+TEST(NoCallEntries, SpanReadsFetchNoProgramCounter) {
+    const vvtest::loaded_library& lib = vvtest::loaded_library::get();
+    std::string error;
+    const std::vector<function_code>& code = vvtest::library_code(error);
+    EXPECT_TRUE(error.empty()) << error;
+    ASSERT_FALSE(code.empty());
+    const entry_walker walker(code);
+
+    std::map<std::string, unsigned> entries;  // per tier, for the floor below
+    const auto span_read = [](const vvref::block& b) { return starts_with(b.family, "read_array"); };
+    for_each_kernel_slot(lib, span_read, [&](vvtest::tier t, const vvref::block&, const std::string& name, uint64_t at) {
+        ++entries[vvtest::tier_tag(t)];
+        const path_findings found = walker.walk(at, /*calls=*/true);
+        EXPECT_TRUE(found.faults.empty()) << name << " (through" << joined(found.functions) << "):" << joined(found.faults);
+    });
+    for (vvtest::tier t : vvtest::all_tiers) EXPECT_EQ(entries[vvtest::tier_tag(t)], 2 * 16u) << "both layouts";
+}
+
+// Every function of the library, table entry or not: no program-counter fetch and no indirect
+// jump, so none holds a constant or a jump table that only the program counter could reach.
+TEST(NoCallEntries, NoFunctionFetchesTheProgramCounter) {
+    std::string error;
+    const std::vector<function_code>& code = vvtest::library_code(error);
+    EXPECT_TRUE(error.empty()) << error;
+    ASSERT_FALSE(code.empty());
+    const entry_walker walker(code);
+    unsigned fetches = 0, jump_tables = 0;
+    for (const function_code& f : code) {
+        for (size_t i = 0; i < f.lines.size(); ++i) {
+            const auto& [address, insn] = f.lines[i];
+            uint64_t target = 0;
+            if (starts_with(insn.mnemonic, "call")) {
+                const std::string fetch = walker.program_counter_fetch(f, i);
+                if (!fetch.empty() && ++fetches <= 10) ADD_FAILURE() << f.name << " at " << address << ": " << fetch;
+            } else if (insn.mnemonic[0] == 'j' && !vvtest::direct_target(insn, target)) {
+                if (++jump_tables <= 10)
+                    ADD_FAILURE() << f.name << " at " << address << ": an indirect jump " << insn.operands;
+            }
+        }
+    }
+    EXPECT_EQ(fetches, 0u) << "program-counter fetches (the first ten shown)";
+    EXPECT_EQ(jump_tables, 0u) << "indirect jumps (the first ten shown)";
 }
 
 }  // namespace

@@ -20,6 +20,33 @@ namespace velvane::fill {
 VV_FILL_ATTRS void zero_bytes(void* p, uintptr_t bytes) asm("__bzero");
 VV_FILL_ATTRS void fill_pattern4(void* p, const void* pattern, uintptr_t bytes) asm("fill_pattern4");
 
+// The kernels' calls of the two. In the 32-bit build a call that the compiler makes loads the
+// GOT address into ebx first (a program-counter fetch), needed or not: the kernels make these
+// calls in asm instead, with the same stack arguments and the platform's clobbers.
+#if defined(__i386__)
+// Three stack arguments (12 bytes, padded to 16), cdecl; F is the callee's asm operand.
+#define VV_FILL_CALL3(F, A0, A1, A2)                                                                \
+    do {                                                                                            \
+        uintptr_t a0 = (A0), a1 = (A1), a2 = (A2);                                                  \
+        __asm__ volatile("sub $4, %%esp\n\tpush %2\n\tpush %1\n\tpush %0\n\tcall %P3\n\tadd $16, %%esp"     \
+                         : "+a"(a0), "+c"(a1), "+d"(a2)                                             \
+                         : "X"(F)                                                                   \
+                         : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"); \
+    } while (0)
+VV_INLINE void zero_bytes_from_kernel(void* p, uintptr_t bytes) {
+    VV_FILL_CALL3(zero_bytes, uintptr_t(p), bytes, 0);
+}
+VV_INLINE void fill_pattern4_from_kernel(void* p, const void* pattern, uintptr_t bytes) {
+    VV_FILL_CALL3(fill_pattern4, uintptr_t(p), uintptr_t(pattern), bytes);
+}
+#undef VV_FILL_CALL3
+#else
+VV_INLINE void zero_bytes_from_kernel(void* p, uintptr_t bytes) { zero_bytes(p, bytes); }
+VV_INLINE void fill_pattern4_from_kernel(void* p, const void* pattern, uintptr_t bytes) {
+    fill_pattern4(p, pattern, bytes);
+}
+#endif
+
 #if VV_TIER_HOLDS_FILLS
 namespace detail {
 // Four 16-byte stores of `v` per step while 64 bytes remain, then one per 16 bytes, then the

@@ -53,7 +53,10 @@ VV_INLINE int read_span_bilinear(const span_args<L>& a) {
     const f32x4 integral = I::eq(I::to_float(q), c.step);
     const f32x4 shifted = I::sub(c.origin, half);
     const f32x4 fraction = I::sub(shifted, I::floor(shifted));
-    const f32x4 slack = I::and_(I::splat(float(last_index) * 0x1p-23f), constant_b(d, constant_b_abs_mask));
+    // |last index| * 2^-23, exact; the scale is formed as a vector constant (a scalar one would
+    // be a load from static data).
+    const f32x4 slack = I::and_(I::mul(I::to_float(I::splat_i(last_index)), I::splat(0x1p-23f)),
+                                constant_b(d, constant_b_abs_mask));
     const f32x4 guard = I::lt(fraction, I::sub(constant_a(d, constant_a_ones), slack));
     // Origin corners: u = o + (-0.5), i0 = floor(u), i1 = i0 + 1 unless u is whole, t = u - i0.
     const corner_pair p = corner_index(c.origin);

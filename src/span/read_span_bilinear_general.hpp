@@ -201,7 +201,16 @@ struct group_forms {
         return I::pair(n, n);
     }
     // The corners of every lane, as the four-sample read forms them.
-    VV_INLINE xy_corners corners_of(f32x8 k) const { return axis_corners_of<S>(positions(k), size, mx, my); }
+    // The indices are opaque to the optimiser: the later tests look at their sign bits alone,
+    // which it would otherwise narrow to a mask held in .rodata (32-bit build).
+    VV_INLINE xy_corners corners_of(f32x8 k) const {
+        xy_corners a = axis_corners_of<S>(positions(k), size, mx, my);
+        a.x.i0 = opaque(a.x.i0);
+        a.x.i1 = opaque(a.x.i1);
+        a.y.i0 = opaque(a.y.i0);
+        a.y.i1 = opaque(a.y.i1);
+        return a;
+    }
 };
 
 template <address A, pixel_layout L, class Gather>

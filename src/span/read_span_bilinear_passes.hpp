@@ -391,13 +391,19 @@ template <pixel_layout L, bool Blend>
 VV_INLINE void row_passes_with(const span_destination<L>& dst, uintptr_t from, uintptr_t to, int32_t q,
                                uintptr_t stride, const row_weights& w, const row_pass_rows& rows) {
     auto pass = [&](const auto& pattern) VV_INLINE_LAMBDA { row_passes<L>(dst, from, to, pattern, rows); };
-    switch (q) {
-    case 1: return pass(unit_step_pattern<L, Blend, 1>{w});
-    case -1: return pass(unit_step_pattern<L, Blend, -1>{w});
-    case 2: return pass(pixel_step_pattern<L, Blend, 16>{w, 0});
-    case -2: return pass(pixel_step_pattern<L, Blend, -16>{w, 0});
-    default: return pass(pixel_step_pattern<L, Blend, 0>{w, stride});
+    // Chosen by magnitude, then sign: a switch over the four steps becomes a jump table, which
+    // the 32-bit build can only reach through a program-counter fetch.
+    const int32_t sign = q >> 31;
+    const uint32_t magnitude = uint32_t((q ^ sign) - sign);
+    if (magnitude == 1) {
+        if (sign) return pass(unit_step_pattern<L, Blend, -1>{w});
+        return pass(unit_step_pattern<L, Blend, 1>{w});
     }
+    if (magnitude == 2) {
+        if (sign) return pass(pixel_step_pattern<L, Blend, -16>{w, 0});
+        return pass(pixel_step_pattern<L, Blend, 16>{w, 0});
+    }
+    return pass(pixel_step_pattern<L, Blend, 0>{w, stride});
 }
 
 // Copies where the x weight is 0, x blends elsewhere.

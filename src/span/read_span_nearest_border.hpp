@@ -80,12 +80,14 @@ VV_INLINE int read_span_nearest_border(const span_args<L>& a) {
         // A row outside the image (NaN included): every group is border colour.
         if ((I::sign_bits(I::or_(I::lt(oy, I::zero()), I::andnot(I::lt(oy, h), I::as_f(I::splat_i(-1))))) & 1)) {
             if constexpr (transposed) {
-                static const uint32_t zero_pattern = 0;
+                // The zero word: lane 0 of the lane numbers in constant_block_a, reached through
+                // the descriptor rather than static data.
+                const void* zero_pattern = constant_a_address(d, constant_a_lane_index);
                 const uintptr_t bytes = 16 * groups;
-                fill::zero_bytes(a.dst.channel[0], bytes);
-                fill::zero_bytes(a.dst.channel[1], bytes);
-                fill::zero_bytes(a.dst.channel[2], bytes);
-                fill::fill_pattern4(a.dst.channel[3], &zero_pattern, bytes);
+                fill::zero_bytes_from_kernel(a.dst.channel[0], bytes);
+                fill::zero_bytes_from_kernel(a.dst.channel[1], bytes);
+                fill::zero_bytes_from_kernel(a.dst.channel[2], bytes);
+                fill::fill_pattern4_from_kernel(a.dst.channel[3], zero_pattern, bytes);
             } else {
                 for (uintptr_t g = 0; g < groups; ++g) store_border_group(a.dst, g);
             }
