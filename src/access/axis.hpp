@@ -41,7 +41,12 @@ VV_INLINE V pixel_coord(V c, V w) {
     } else {
         static_assert(S::normalized, "mirrored repeat needs normalized coordinates");
         const f32x4 r = I::rint(I::mul(c, I::splat(0.5f)));
-        return I::mul(w, I::abs(I::sub(c, I::add(r, r))));
+        const f32x4 offset = I::sub(c, I::add(r, r));
+        // Without the rounding instruction the 32-bit rint's overflow test holds the sign bit:
+        // clearing it with that mask gives |c - 2r| with one constant register fewer.
+        if constexpr (!caps.sse41_operations && sizeof(void*) == 4)
+            return I::mul(w, I::andnot(I::as_f(I::splat_i(int32_t(0x80000000u))), offset));
+        else return I::mul(w, I::abs(offset));
     }
 }
 

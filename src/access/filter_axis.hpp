@@ -212,6 +212,32 @@ VV_INLINE f32x4 fetch_border_row(const uint8_t* row, const x_corners& x, bool lo
     return lerp(p, q, x.t);
 }
 
+// One row's corners by address: the first corner, and the second at `second` bytes from it
+// (an address computation only; a border corner's address is formed and never read).
+struct corner_row {
+    uintptr_t first, second;
+};
+
+VV_INLINE corner_row corner_row_at(const uint8_t* base, uintptr_t row, const x_corners& x) {
+    const uintptr_t start = uintptr_t(base) + row;
+    return {start + x.first, start + x.second};
+}
+
+VV_INLINE const uint8_t* address_of(uintptr_t a) { return reinterpret_cast<const uint8_t*>(a); }
+
+VV_INLINE f32x4 fetch_row(const corner_row& r, const x_corners& x) {
+    if (x.single) return widen_pixel(address_of(r.first));
+    if (x.wrapped) return lerp(widen_pixel(address_of(r.first)), widen_pixel(address_of(r.second)), x.t);
+    return lerp_pixel_pair(address_of(r.first), x.t);
+}
+
+VV_INLINE f32x4 fetch_border_row(const corner_row& r, const x_corners& x, bool low_out, bool high_out) {
+    const f32x4 p = low_out ? border_colour() : widen_pixel(address_of(r.first));
+    if (x.single) return p;
+    const f32x4 q = high_out ? border_colour() : widen_pixel(address_of(r.second));
+    return lerp(p, q, x.t);
+}
+
 // Byte offset of row y (and slice or layer z) from pixel_base.
 VV_INLINE uintptr_t row_offset(const image_descriptor* d, int32_t y) { return pixel_offset(d, 0, y); }
 VV_INLINE uintptr_t row_offset(const image_descriptor* d, int32_t y, int32_t z) {

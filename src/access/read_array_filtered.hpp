@@ -15,8 +15,9 @@ VV_INLINE const uint8_t* layer_base(const image_descriptor* d, f32x4 c, f32x4 ex
 template <class S>
 VV_INLINE f32x4 read_bilinear_2d_array(const image_descriptor* d, f32x4 c) {
     const f32x4 w = load_extent(d);
-    const filter_axes a = filter_axes_of<S>(d, c, w);
-    return bilinear_in_plane<S, true>(d, layer_base(d, c, w), a);
+    // The layer first: its rounding then needs no vector register the axes hold.
+    const uint8_t* base = layer_base(d, c, w);
+    return bilinear_in_plane<S, true>(d, base, filter_axes_of<S>(d, c, w));
 }
 
 // Lane 1 never enters the result.

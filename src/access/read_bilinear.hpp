@@ -13,29 +13,34 @@ template <class S, bool InArray>
 VV_INLINE f32x4 bilinear_in_plane(const image_descriptor* d, const uint8_t* base, const filter_axes& a) {
     using I = isa;
     const x_corners x = x_corners_of(a);
-    const int32_t y0 = I::lane<1>(a.i0), y1 = I::lane<1>(a.i1);
+    // Both rows' first corners are addressed before any branch, so the branches hold two
+    // addresses rather than the base, both rows and x (the 32-bit build has seven registers).
+    // A border row or corner is addressed too but never read.
+    const corner_row top_row = corner_row_at(base, row_offset(d, I::lane<1>(a.i0)), x);
+    const corner_row bottom_row = corner_row_at(base, row_offset(d, I::lane<1>(a.i1)), x);
     const f32x4 ty = I::broadcast<1>(a.t);
     if constexpr (S::mode == address::clamp) {
-        constexpr int plane = lane_x | lane_y;
-        if (__builtin_expect(((a.low_out | a.high_out) & plane) != 0, 0)) {
+        // The low_out and high_out bits of x and y in one mask (one register on the border
+        // path): i0's signs in bits 0-1, i1's in bits 2-3.
+        const int out = I::sign_bits(I::low_halves(I::as_f(a.i0), I::as_f(a.i1)));
+        constexpr int x_low = lane_x, y_low = lane_y, x_high = lane_x << 2, y_high = lane_y << 2;
+        if (__builtin_expect(out != 0, 0)) {
             // Border path: rows with a negative y index are zero and are not blended along x.
-            const bool lo = a.low_out & lane_x, hi = a.high_out & lane_x;
-            const f32x4 top = (a.low_out & lane_y) ? border_colour()
-                                                    : fetch_border_row(base + row_offset(d, y0), x, lo, hi);
+            const bool lo = out & x_low, hi = out & x_high;
+            const f32x4 top = (out & y_low) ? border_colour() : fetch_border_row(top_row, x, lo, hi);
             if (a.y_collapsed()) return top;
-            const f32x4 bottom = (a.high_out & lane_y) ? border_colour()
-                                                        : fetch_border_row(base + row_offset(d, y1), x, lo, hi);
+            const f32x4 bottom = (out & y_high) ? border_colour() : fetch_border_row(bottom_row, x, lo, hi);
             return lerp(top, bottom, ty);
         }
     }
     // General path; under clamp_repeat a wrapped x pair is the wrapped path (two 8-byte loads
     // per row, see fetch_row), which the 2D read always blends along y.
-    const f32x4 top = fetch_row(base + row_offset(d, y0), x);
+    const f32x4 top = fetch_row(top_row, x);
     if (a.y_collapsed()) {
         if (InArray || S::mode != address::repeat || x.single || !x.wrapped) return top;
     }
     // Row i1y: the next row, or row 0 after the last one under clamp_repeat.
-    const f32x4 bottom = fetch_row(base + row_offset(d, y1), x);
+    const f32x4 bottom = fetch_row(bottom_row, x);
     return lerp(top, bottom, ty);
 }
 
