@@ -11,43 +11,43 @@
 // wrapped column to a test.
 #pragma once
 
-#include "span/read_span_bilinear_passes.hpp"
+#include "span/span_row_passes.hpp"
 #include "span/read_span_bilinear_setup.hpp"
 #include "span/span_walk.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
 template <address A, pixel_layout L>
-VV_INLINE void bilinear_row_span(const bilinear_span<A, L>& c) {
+VV_INLINE void bilinear_row_span(const span_setup<A, L>& setup) {
     constexpr bool edge = A == address::edge;
-    const int64_t q = c.qx, ex = c.ex, width = int64_t(c.max_x) + 1;
-    const int64_t first = int64_t(c.i0x) + q * int64_t(c.start);  // a(start)
+    const int64_t q = setup.qx, ex = setup.ex, width = int64_t(setup.max_x) + 1;
+    const int64_t first = int64_t(setup.i0x) + q * int64_t(setup.start);  // a(start)
     // a(start + 4g + i) for sample i of group g.
     auto column = [&](uintptr_t g, int i) VV_INLINE_LAMBDA { return first + q * (int64_t(4 * g) + i); };
     const bool rightward = q > 0;
 
     // Rows. Clamp to border: a row outside the image is never read. Clamp to edge: the rows the
     // edge fix-up gives every sample; one row when they coincide.
-    int32_t top = c.i0y;
-    bool two_rows = c.ey != 0, top_outside = false, bottom_outside = false;
+    int32_t top = setup.i0y;
+    bool two_rows = setup.ey != 0, top_outside = false, bottom_outside = false;
     if constexpr (edge) {
-        if (c.i0y < 0) {
+        if (setup.i0y < 0) {
             top = 0;
             two_rows = false;
-        } else if (c.i0y >= c.max_y) {
-            top = c.max_y;
+        } else if (setup.i0y >= setup.max_y) {
+            top = setup.max_y;
             two_rows = false;
         }
     } else {
-        top_outside = c.i0y < 0 || c.i0y > c.max_y;
-        bottom_outside = c.i0y + 1 < 0 || c.i0y + 1 > c.max_y;
+        top_outside = setup.i0y < 0 || setup.i0y > setup.max_y;
+        bottom_outside = setup.i0y + 1 < 0 || setup.i0y + 1 > setup.max_y;
     }
 
     auto beside = [&](uintptr_t from, uintptr_t to, int32_t first_index) VV_INLINE_LAMBDA {
-        if constexpr (edge) c.fill(from, to, c.read_on_row(first_index));
-        else c.fill_border(from, to);
+        if constexpr (edge) setup.fill(from, to, setup.read_on_row(first_index));
+        else setup.fill_border(from, to);
     };
-    auto edge_group = [&](uintptr_t g) VV_INLINE_LAMBDA { c.read_group(g, false); };
+    auto edge_group = [&](uintptr_t g) VV_INLINE_LAMBDA { setup.read_group(g, false); };
     // The inner stretch: groups whose corner columns all lie in [0, width - 1]. The group's
     // lowest and highest columns move by 4q per group, so one of them ends the stretch.
     auto inner_end = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
@@ -60,22 +60,22 @@ VV_INLINE void bilinear_row_span(const bilinear_span<A, L>& c) {
     };
     auto inner = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
         row_pass_rows rows;
-        rows.top = pixel_pointer(c.d, pixel_offset(c.d, int32_t(column(from, 0)), top));
-        rows.pitch = row_pitch(c.d);
+        rows.top = pixel_pointer(setup.d, pixel_offset(setup.d, int32_t(column(from, 0)), top));
+        rows.pitch = row_pitch(setup.d);
         rows.top_outside = top_outside;
         rows.two_rows = two_rows;
         rows.bottom_outside = bottom_outside;
-        rows.ty = c.ty;
-        const row_weights w{c.tx, constant_a(c.d, constant_a_ones)};
-        row_passes_for_step<L>(c.dst, from, to, c.qx, pixel_offset(c.d, c.qx, 0), c.ex != 0, w, rows);
+        rows.ty = setup.ty;
+        const row_weights w{setup.tx, constant_a(setup.d, constant_a_ones)};
+        row_passes_for_step<L>(setup.dst, from, to, setup.qx, pixel_offset(setup.d, setup.qx, 0), setup.ex != 0, w, rows);
     };
 
     walk_span(
-        c.groups,
+        setup.groups,
         // Every corner beyond the near edge; the leading edge run is read at the span's first sample.
         span_walk::counted([&](uintptr_t g) VV_INLINE_LAMBDA {
             return rightward ? column(g, 3) + ex < 0 : column(g, 3) >= width;
-        }, [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { beside(from, to, c.start); }),
+        }, [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { beside(from, to, setup.start); }),
         span_walk::one_group([&](uintptr_t g) VV_INLINE_LAMBDA {
             return width > 0 && (rightward ? column(g, 0) < 0 : column(g, 0) + ex >= width);
         }, edge_group),
@@ -84,7 +84,7 @@ VV_INLINE void bilinear_row_span(const bilinear_span<A, L>& c) {
             return width > 0 && (rightward ? column(g, 0) <= width - 1 : column(g, 0) + ex >= 0);
         }, edge_group),
         span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
-            beside(from, to, int32_t(uint32_t(c.start) + uint32_t(4 * from)));
+            beside(from, to, int32_t(uint32_t(setup.start) + uint32_t(4 * from)));
         }));
 }
 

@@ -10,7 +10,7 @@
 //     edge; the inner run; the four-sample read for every later group.
 #pragma once
 
-#include "span/read_span_bilinear_passes.hpp"
+#include "span/span_row_passes.hpp"
 #include "span/read_span_bilinear_setup.hpp"
 #include "span/span_walk.hpp"
 
@@ -18,12 +18,12 @@ namespace velvane::VELVANE_TIER_NS {
 
 // A group's top-row values with its bottom row blended in, as pass 2 of the row passes leaves
 // them (the same operations in the same order, so the same bits), without the stored pass.
-VV_INLINE sample_pairs rows_blended(const sample_pairs& v, const sample_pairs& w, f32x4 ty) {
+VV_INLINE plain_values rows_blended(const plain_values& v, const plain_values& w, f32x4 ty) {
     return blend_rows(v, w, ty);
 }
 template <rg_order O>
-VV_INLINE sample_pairs rows_blended(const rg_pairs<O>& v, const rg_pairs<O>& w, f32x4 ty) {
-    if constexpr (blends_rg_pairs<O>) return widen(rg_pairs<O>{lerp(v.rg, w.rg, isa::pair(ty, ty))});
+VV_INLINE plain_values rows_blended(const rg_values<O>& v, const rg_values<O>& w, f32x4 ty) {
+    if constexpr (blends_rg_values<O>) return widen(rg_values<O>{lerp(v.rg, w.rg, isa::pair(ty, ty))});
     else return blend_rows(widen(v), widen(w), ty);
 }
 VV_INLINE four_samples rows_blended(const four_samples& v, const four_samples& w, f32x4 ty) {
@@ -56,10 +56,10 @@ VV_INLINE void stepped_two_row_pass(const span_destination<L>& destination, uint
 }
 
 template <address A, pixel_layout L>
-VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
-    const int64_t qx = c.qx, qy = c.qy, ex = c.ex, ey = c.ey;
-    const int64_t width = int64_t(c.max_x) + 1, height = int64_t(c.max_y) + 1;
-    const int64_t c0 = int64_t(c.i0x) + qx * int64_t(c.start), r0 = int64_t(c.i0y) + qy * int64_t(c.start);
+VV_INLINE void bilinear_stepped_span(const span_setup<A, L>& setup) {
+    const int64_t qx = setup.qx, qy = setup.qy, ex = setup.ex, ey = setup.ey;
+    const int64_t width = int64_t(setup.max_x) + 1, height = int64_t(setup.max_y) + 1;
+    const int64_t c0 = int64_t(setup.i0x) + qx * int64_t(setup.start), r0 = int64_t(setup.i0y) + qy * int64_t(setup.start);
     const bool left = qx < 0, up = qy < 0;
 
     struct corners {
@@ -86,8 +86,8 @@ VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
         return (up ? p.row + ey < 0 : p.row >= height) || (left ? p.col + ex < 0 : p.col >= width);
     };
 
-    auto border = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { c.fill_border(from, to); };
-    auto edge_group = [&](uintptr_t g) VV_INLINE_LAMBDA { c.read_group(g, true); };
+    auto border = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { setup.fill_border(from, to); };
+    auto edge_group = [&](uintptr_t g) VV_INLINE_LAMBDA { setup.read_group(g, true); };
     // Clamp to border: wholly before the entry edge in rows, then (the groups after those) in
     // columns. Clamp to edge reads those groups at the entry edge.
     auto leading_end = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
@@ -114,27 +114,27 @@ VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
     auto inner = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
         const corners p = at(from);
         row_pass_rows rows;
-        rows.top = pixel_pointer(c.d, pixel_offset(c.d, int32_t(p.col), int32_t(p.row)));
-        rows.pitch = row_pitch(c.d);
+        rows.top = pixel_pointer(setup.d, pixel_offset(setup.d, int32_t(p.col), int32_t(p.row)));
+        rows.pitch = row_pitch(setup.d);
         rows.top_outside = false;
-        rows.two_rows = c.ey != 0;
+        rows.two_rows = setup.ey != 0;
         rows.bottom_outside = false;
-        rows.ty = c.ty;
-        const row_weights w{c.tx, constant_a(c.d, constant_a_ones)};
+        rows.ty = setup.ty;
+        const row_weights w{setup.tx, constant_a(setup.d, constant_a_ones)};
         // The corner stride, read with the pixel-by-pixel pattern whatever it is.
-        const uintptr_t stride = pixel_offset(c.d, c.qx, c.qy);
+        const uintptr_t stride = pixel_offset(setup.d, setup.qx, setup.qy);
         if (!rows.two_rows) {
-            row_passes_for_step<L>(c.dst, from, to, 0, stride, c.ex != 0, w, rows);
-        } else if (c.ex != 0) {
-            stepped_two_row_pass(c.dst, from, to, pixel_step_pattern<L, true, 0>{w, stride}, rows);
+            row_passes_for_step<L>(setup.dst, from, to, 0, stride, setup.ex != 0, w, rows);
+        } else if (setup.ex != 0) {
+            stepped_two_row_pass(setup.dst, from, to, pixel_step_pattern<L, true, 0>{w, stride}, rows);
         } else {
-            stepped_two_row_pass(c.dst, from, to, pixel_step_pattern<L, false, 0>{w, stride}, rows);
+            stepped_two_row_pass(setup.dst, from, to, pixel_step_pattern<L, false, 0>{w, stride}, rows);
         }
     };
 
     // Clamp to edge has no border stretches: every group after the inner run goes to the
     // four-sample read.
-    walk_span(c.groups, span_walk::measured(leading_end, border),
+    walk_span(setup.groups, span_walk::measured(leading_end, border),
               span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return near_edge(at(g)); }, edge_group),
               span_walk::measured(inner_end, inner),
               span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return A == address::edge || !beyond(at(g)); },
