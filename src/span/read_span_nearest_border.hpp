@@ -126,14 +126,17 @@ struct unit_step_walk {
     VV_INLINE uintptr_t copy_each(uintptr_t from, uintptr_t n) {
         if (inside_row() != 0xF) return from;
         int64_t column = I::lane<0>(I::trunc(x));
-        const auto fits = [&](uintptr_t) VV_INLINE_LAMBDA {
-            return left_of_width() == 0xF && column >= 0 && column + 3 <= last_column;
-        };
-        const auto copy = [&](uintptr_t g) VV_INLINE_LAMBDA {
-            copy_group(g, column);
+        // The copy's positions in locals of its own, written back after it: the loop then keeps
+        // them in registers.
+        unit_step_walk copy = *this;
+        uintptr_t g = from;
+        for (; g < n && copy.left_of_width() == 0xF && column >= 0 && column + 3 <= last_column; ++g) {
+            copy.copy_group(g, column);
             column += 4;
-        };
-        return span_walk::each_group(fits, copy)(from, n);
+        }
+        x = copy.x;
+        k = copy.k;
+        return g;
     }
 
     // Transposed copy: its length worked out once, from the first group whose lanes are all at
