@@ -18,7 +18,7 @@ struct corner_lanes {
     F t;         // weight: the share of the second corner
     I32 i0, i1;  // first and second index, before the fix-up
 };
-using corner_pair = corner_lanes<f32x4, i32x4>;
+using corners_x4 = corner_lanes<f32x4, i32x4>;
 
 // i + 1 in the lanes where `mask` is set (all ones, -1: subtracting it adds one), i elsewhere.
 VV_INLINE i32x4 plus_one_where(i32x4 i, i32x4 mask) { return isa::sub_i(i, mask); }
@@ -100,7 +100,7 @@ struct axis_corners {
 // vector, broadcast.
 template <class S>
 VV_INLINE axis_corners axis_corners_of(f32x4 c, f32x4 w, i32x4 m) {
-    corner_pair p = corner_index(pixel_coord<S>(c, w));
+    corners_x4 p = corner_index(pixel_coord<S>(c, w));
     index_fixup<S::mode>(p.i0, p.i1, m);
     const int collapsed = isa::sign_bits_i(isa::eq_i(p.i0, p.i1));
     index_guard<S::mode>(p.i0, p.i1, m);

@@ -26,9 +26,9 @@ VV_INLINE bool neighbours(i32x4 i0, i32x4 i1) {
 }
 
 // The x blend of one row's corners (columns c0 and c1 of each lane), or the left pixels alone.
-VV_INLINE lane_pairs row_blend(const lane_rows& rows, const lane_columns& c0, const lane_columns& c1,
-                               const lane_pairs& tx, bool blend) {
-    const lane_pairs left = pixels_at(rows, c0);
+VV_INLINE lane_halves row_blend(const lane_rows& rows, const lane_columns& c0, const lane_columns& c1,
+                               const lane_halves& tx, bool blend) {
+    const lane_halves left = pixels_at(rows, c0);
     return blend ? lerp(left, pixels_at(rows, c1), tx) : left;
 }
 
@@ -59,7 +59,7 @@ struct row_lookahead {
     f32x4 ox, sx, step4;
     i32x4 max_x;
     f32x4 k, x, x_ahead;
-    corner_pair p, p_ahead;
+    corners_x4 p, p_ahead;
 
     VV_INLINE row_lookahead(f32x4 origin_x, f32x4 step_x, f32x4 lane_step, int32_t last_column, f32x4 k0)
         : ox(origin_x), sx(step_x), step4(lane_step), max_x(I::splat_i(last_column)), k(k0) {
@@ -94,8 +94,8 @@ private:
         x_ahead = span_positions(ox, sx, k);
     }
     // The read's corner arithmetic; indices pinned into the row, which no inner lane needs.
-    VV_INLINE corner_pair corners_at(f32x4 at) const {
-        corner_pair q = corner_index(at);
+    VV_INLINE corners_x4 corners_at(f32x4 at) const {
+        corners_x4 q = corner_index(at);
         q.i0 = I::max0_i(I::min_i(q.i0, max_x));
         q.i1 = I::max0_i(I::min_i(q.i1, max_x));
         return q;
@@ -106,7 +106,7 @@ private:
 // (on the current positions) and what each stretch of the walk writes.
 template <address A, pixel_layout L>
 struct fractional_row_walk {
-    const bilinear_span<A, L>& c;
+    const span_setup<A, L>& setup;
     f32x4 half, neg_half, w;
     f32x4 last;  // M, the last column as a float
     f32x4 oy;
@@ -116,24 +116,24 @@ struct fractional_row_walk {
     bool columns32;
     const uint8_t* top;
     const uint8_t* bottom;
-    lane_pairs ty;
+    lane_halves ty;
     row_lookahead at;
 
-    VV_INLINE explicit fractional_row_walk(const bilinear_span<A, L>& span)
-        : c(span),
-          half(constant_a(c.d, constant_a_half)),
+    VV_INLINE explicit fractional_row_walk(const span_setup<A, L>& span)
+        : setup(span),
+          half(constant_a(setup.d, constant_a_half)),
           neg_half(I::sub(I::zero(), half)),
-          w(I::broadcast<0>(load_extent(c.d))),
-          last(I::to_float(I::splat_i(c.max_x))),
-          oy(I::broadcast<1>(c.origin)),
-          leftward((I::sign_bits(I::lt(I::broadcast<0>(c.step), I::zero())) & 1) != 0),
-          two_rows(c.ey != 0),
-          columns32(sizeof(uintptr_t) == 4 || (c.max_x >= 0 && uint64_t(c.max_x) * 8u < (uint64_t(1) << 32))),
-          top(pixel_pointer(c.d, pixel_offset(c.d, 0, c.i0y))),
-          bottom(top + row_pitch(c.d)),
-          ty(paired_weights(c.ty)),
-          at(I::broadcast<0>(c.origin), I::broadcast<0>(c.step), lane_step(c.d), c.max_x,
-             first_group_indices(c.d, c.start)) {}
+          w(I::broadcast<0>(load_extent(setup.d))),
+          last(I::to_float(I::splat_i(setup.max_x))),
+          oy(I::broadcast<1>(setup.origin)),
+          leftward((I::sign_bits(I::lt(I::broadcast<0>(setup.step), I::zero())) & 1) != 0),
+          two_rows(setup.ey != 0),
+          columns32(sizeof(uintptr_t) == 4 || (setup.max_x >= 0 && uint64_t(setup.max_x) * 8u < (uint64_t(1) << 32))),
+          top(pixel_pointer(setup.d, pixel_offset(setup.d, 0, setup.i0y))),
+          bottom(top + row_pitch(setup.d)),
+          ty(weights_twice(setup.ty)),
+          at(I::broadcast<0>(setup.origin), I::broadcast<0>(setup.step), lane_step(setup.d), setup.max_x,
+             first_group_indices(setup.d, setup.start)) {}
 
     // Per lane: before column 0's centre, after the last column's, NaN (all three count as near an
     // edge); wholly beyond the left or right edge.
@@ -161,11 +161,11 @@ struct fractional_row_walk {
     }
 
     VV_INLINE void store_edge(uintptr_t g) {
-        c.dst.store(g, read4_2d<typename bilinear_span<A, L>::S, L>(c.d, at.x, oy));
+        setup.dst.store(g, read4_2d<typename span_setup<A, L>::S, L>(setup.d, at.x, oy));
         at.advance();
     }
     VV_INLINE void store_border(uintptr_t g) {
-        store_border_group(c.dst, g);
+        store_border_group(setup.dst, g);
         at.advance_positions();
     }
 
@@ -173,21 +173,21 @@ struct fractional_row_walk {
     // take their left pixels unblended where unblended_ok.
     template <class Rows2, class Offsets32>
     VV_INLINE void store_inner(uintptr_t g, bool unblended_ok, Rows2 rows2, Offsets32 offsets32) {
-        const corner_pair& p = at.p;
+        const corners_x4& p = at.p;
         const bool blend = !(unblended_ok && I::sign_bits(I::eq(p.t, I::zero())) == 0xF);
-        const lane_pairs tx = paired_weights(p.t);
-        lane_pairs v;
+        const lane_halves tx = weights_twice(p.t);
+        lane_halves v;
         if (offsets32 && neighbours(p.i0, p.i1)) {
             // Each lane's right pixel follows its left one: only the left columns move to the loads.
             const lane_offsets o = unsigned_offsets(I::shl_i(p.i0, 3));
-            v = lerp(pairs_at(top, o), pairs_at(top + 8, o), tx);
-            if (rows2) v = lerp(v, lerp(pairs_at(bottom, o), pairs_at(bottom + 8, o), tx), ty);
+            v = lerp(pixels_at_offsets(top, o), pixels_at_offsets(top + 8, o), tx);
+            if (rows2) v = lerp(v, lerp(pixels_at_offsets(bottom, o), pixels_at_offsets(bottom + 8, o), tx), ty);
         } else {
             const lane_columns c0 = columns_of(p.i0), c1 = columns_of(p.i1);
             v = row_blend(one_row(top), c0, c1, tx, blend);
             if (rows2) v = lerp(v, row_blend(one_row(bottom), c0, c1, tx, blend), ty);
         }
-        c.dst.store(g, samples_of<L>(v));
+        setup.dst.store(g, samples_of<L>(v));
         at.advance();
     }
 
@@ -225,20 +225,20 @@ struct fractional_row_walk {
         const auto border = [&](uintptr_t) VV_INLINE_LAMBDA { return leading_border(); };
         const auto trailing = [&](uintptr_t) VV_INLINE_LAMBDA { return trailing_edge(); };
         const auto edge = [&](uintptr_t g) VV_INLINE_LAMBDA { store_edge(g); };
-        walk_span(c.groups,
+        walk_span(setup.groups,
                   span_walk::each_group(border, [&](uintptr_t g) VV_INLINE_LAMBDA { store_border(g); }),
                   [&](uintptr_t from, uintptr_t groups) VV_INLINE_LAMBDA { return leading_edge(from, groups); },
                   [&](uintptr_t from, uintptr_t groups) VV_INLINE_LAMBDA { return inner_stretch(from, groups); },
                   span_walk::each_group(trailing, edge),
-                  span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { c.fill_border(from, to); }));
+                  span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { setup.fill_border(from, to); }));
     }
 };
 
 }  // namespace bilinear_fractional_row
 
 template <address A, pixel_layout L>
-VV_INLINE void bilinear_fractional_row_span(const bilinear_span<A, L>& c) {
-    bilinear_fractional_row::fractional_row_walk<A, L> walk(c);
+VV_INLINE void bilinear_fractional_row_span(const span_setup<A, L>& setup) {
+    bilinear_fractional_row::fractional_row_walk<A, L> walk(setup);
     walk.run();
 }
 

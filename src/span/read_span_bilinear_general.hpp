@@ -31,8 +31,8 @@ using I = isa;
 VV_INLINE bool inner_blocks(f32x8 s, f32x8 last) { return I::all_set(I::within(s, last)); }
 
 // The offsets of a group's top-left corners as they travel from the group's lead to its loads:
-// moved to integer registers as soon as they are formed, or kept in a vector until the loads, as
-// the tier's loop runs faster.
+// moved to integer registers as soon as they are formed, or kept in a vector until the loads,
+// whichever makes the tier's loop faster (bench_span_general shows it).
 VV_INLINE auto travelling_offsets(i32x4 o) {
     if constexpr (offsets_move_early) return unsigned_offsets(o);
     else return o;
@@ -59,16 +59,16 @@ struct corner_gather<true> {
     VV_INLINE lane_offsets lanes(i32x4 o) const { return unsigned_offsets(o); }
     VV_INLINE const lane_offsets& lanes(const lane_offsets& o) const { return o; }
     // Left and right corners of rows i0y and i1y.
-    VV_INLINE void load(const xy_corners& a, lane_pairs (&c)[4]) const {
+    VV_INLINE void load(const xy_corners& a, lane_halves (&c)[4]) const {
         // The bottom row is the top one or the next: i1y - i0y is 0 or 1 for every inside corner
         // (clamp marks a row past the last, clamp to edge pins both into the image).
         const i32x4 r0 = I::mul_lo_i(a.y.i0, pitch);
         const i32x4 r1 = I::add_i(r0, I::andnot_i(I::eq_i(a.y.i1, a.y.i0), pitch));
         const i32x4 x0 = I::shl_i(a.x.i0, 3), x1 = I::shl_i(a.x.i1, 3);
-        c[0] = pairs_at(base, unsigned_offsets(I::add_i(r0, x0)));
-        c[1] = pairs_at(base, unsigned_offsets(I::add_i(r0, x1)));
-        c[2] = pairs_at(base, unsigned_offsets(I::add_i(r1, x0)));
-        c[3] = pairs_at(base, unsigned_offsets(I::add_i(r1, x1)));
+        c[0] = pixels_at_offsets(base, unsigned_offsets(I::add_i(r0, x0)));
+        c[1] = pixels_at_offsets(base, unsigned_offsets(I::add_i(r0, x1)));
+        c[2] = pixels_at_offsets(base, unsigned_offsets(I::add_i(r1, x0)));
+        c[3] = pixels_at_offsets(base, unsigned_offsets(I::add_i(r1, x1)));
     }
 };
 
@@ -88,9 +88,9 @@ struct corner_gather<false> {
         return {{at(0), at(1), at(2), at(3)}};
     }
     VV_INLINE const lane_offsets& lanes(const lane_offsets& o) const { return o; }
-    VV_INLINE void load(const xy_corners& a, lane_pairs (&c)[4]) const {
+    VV_INLINE void load(const xy_corners& a, lane_halves (&c)[4]) const {
         const lane_columns x0 = columns_of(a.x.i0), x1 = columns_of(a.x.i1);
-        const lane_rows top = rows_of(base, pitch, a.y.i0), bottom = rows_of(base, pitch, a.y.i1);
+        const lane_rows top = row_addresses(base, pitch, a.y.i0), bottom = row_addresses(base, pitch, a.y.i1);
         c[0] = pixels_at(top, x0);
         c[1] = pixels_at(top, x1);
         c[2] = pixels_at(bottom, x0);
@@ -106,7 +106,7 @@ VV_INLINE four_samples samples_of(f32x8 v) {
         const f32x8 s02 = I::pick_halves<0, 0, 0, 0>(v, fill), s13 = I::pick_halves<1, 0, 1, 0>(v, fill);
         return {{s02.lo(), s13.lo(), s02.hi(), s13.hi()}};
     } else {
-        return samples_of<L>(lane_pairs{v.lo(), v.hi()});
+        return samples_of<L>(lane_halves{v.lo(), v.hi()});
     }
 }
 
@@ -142,10 +142,10 @@ VV_INLINE four_samples block_group(const Gather& gather, const Lead& g) {
 // A group whose corners all lie in the image: sixteen loads, no test.
 template <pixel_layout L, class Gather>
 VV_INLINE four_samples inside_group(const Gather& gather, const xy_corners& a) {
-    lane_pairs c[4];
+    lane_halves c[4];
     gather.load(a, c);
-    const lane_pairs tx = paired_weights(a.x.t);
-    return samples_of<L>(lerp(lerp(c[0], c[1], tx), lerp(c[2], c[3], tx), paired_weights(a.y.t)));
+    const lane_halves tx = weights_twice(a.x.t);
+    return samples_of<L>(lerp(lerp(c[0], c[1], tx), lerp(c[2], c[3], tx), weights_twice(a.y.t)));
 }
 
 // Lane K of a group next to the border: a corner with a negative index is (0, 0, 0, 0) and is
@@ -214,12 +214,12 @@ struct group_forms {
 };
 
 template <address A, pixel_layout L, class Gather>
-VV_INLINE group_forms<A, Gather> group_forms_of(const bilinear_span<A, L>& c, const Gather& gather) {
-    const f32x4 extent = load_extent(c.d);
-    const i32x4 m = load_max_index(c.d);
+VV_INLINE group_forms<A, Gather> group_forms_of(const span_setup<A, L>& setup, const Gather& gather) {
+    const f32x4 extent = load_extent(setup.d);
+    const i32x4 m = load_max_index(setup.d);
     const f32x4 last = I::to_float(m);
     const auto both = [](f32x4 v) VV_INLINE_LAMBDA { return I::pair(I::broadcast<0>(v), I::broadcast<1>(v)); };
-    return {gather, both(c.origin), both(c.step), both(extent), both(last), lane_step(c.d),
+    return {gather, both(setup.origin), both(setup.step), both(extent), both(last), lane_step(setup.d),
             I::broadcast_i<0>(m), I::broadcast_i<1>(m)};
 }
 
@@ -230,13 +230,13 @@ template <address A, pixel_layout L, class Gather>
 struct general_walk {
     using forms = group_forms<A, Gather>;
 
-    const bilinear_span<A, L>& c;
+    const span_setup<A, L>& setup;
     const forms form;
     typename forms::lead cur, ahead;
 
-    VV_INLINE general_walk(const bilinear_span<A, L>& span, const Gather& gather)
-        : c(span), form(group_forms_of(span, gather)) {
-        const f32x4 k0 = first_group_indices(c.d, c.start);
+    VV_INLINE general_walk(const span_setup<A, L>& span, const Gather& gather)
+        : setup(span), form(group_forms_of(span, gather)) {
+        const f32x4 k0 = first_group_indices(setup.d, setup.start);
         cur = form.lead_of(I::pair(k0, k0));
         ahead = form.lead_of(form.following(cur.k));
     }
@@ -256,11 +256,11 @@ struct general_walk {
     VV_INLINE uintptr_t inside_groups(uintptr_t g, uintptr_t groups, Inside inside) {
         while (g < groups) {
             for (; g < groups && cur.blocks; ++g) {
-                c.dst.store(g, block_group<L>(form.gather, cur));
+                setup.dst.store(g, block_group<L>(form.gather, cur));
                 advance();
             }
             if (g == groups || !inside()) break;
-            c.dst.store(g, inside_group<L>(form.gather, corners()));
+            setup.dst.store(g, inside_group<L>(form.gather, corners()));
             advance();
             ++g;
         }
@@ -279,17 +279,17 @@ struct general_walk {
         return I::sign_bits_i(I::or_i(I::or_i(a.x.i0, a.x.i1), I::or_i(a.y.i0, a.y.i1))) != 0;
     }
     VV_INLINE void store_masked(uintptr_t g) {
-        c.dst.store(g, masked_group<L>(form.gather.base, form.gather.row_bytes, corners()));
+        setup.dst.store(g, masked_group<L>(form.gather.base, form.gather.row_bytes, corners()));
         advance();
     }
     VV_INLINE void store_border(uintptr_t g) {
-        store_border_group(c.dst, g);
+        store_border_group(setup.dst, g);
         advance();
     }
 
     // Clamp to edge fixes every corner up into the image: no stretches.
     VV_INLINE void run_edge() {
-        inside_groups(0, c.groups, []() VV_INLINE_LAMBDA { return true; });
+        inside_groups(0, setup.groups, []() VV_INLINE_LAMBDA { return true; });
     }
     // Clamp to border: the inner stretch (2 x 2 blocks inside the image need no further test)
     // between the groups that test their corners.
@@ -302,15 +302,15 @@ struct general_walk {
         const auto inner = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
             return inside_groups(g, groups, [&]() VV_INLINE_LAMBDA { return !some_corner_out(); });
         };
-        walk_span(c.groups, span_walk::each_group(outside, border), span_walk::each_group(corner_out, masked),
+        walk_span(setup.groups, span_walk::each_group(outside, border), span_walk::each_group(corner_out, masked),
                   inner, span_walk::each_group(not_outside, masked),
-                  span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { c.fill_border(from, to); }));
+                  span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { setup.fill_border(from, to); }));
     }
 };
 
 template <address A, pixel_layout L, class Gather>
-VV_INLINE void walk_general(const bilinear_span<A, L>& c, const Gather& gather) {
-    general_walk<A, L, Gather> walk(c, gather);
+VV_INLINE void walk_general(const span_setup<A, L>& setup, const Gather& gather) {
+    general_walk<A, L, Gather> walk(setup, gather);
     if constexpr (A == address::edge) walk.run_edge();
     else walk.run_clamp();
 }
@@ -318,17 +318,17 @@ VV_INLINE void walk_general(const bilinear_span<A, L>& c, const Gather& gather) 
 }  // namespace bilinear_general
 
 template <address A, pixel_layout L>
-VV_INLINE void bilinear_general_span(const bilinear_span<A, L>& c) {
+VV_INLINE void bilinear_general_span(const span_setup<A, L>& setup) {
     using namespace bilinear_general;
-    const uint8_t* base = pixel_base(c.d);
-    const uintptr_t pitch = row_pitch(c.d);
+    const uint8_t* base = pixel_base(setup.d);
+    const uintptr_t pitch = row_pitch(setup.d);
     if constexpr (sizeof(uintptr_t) > 4) {
-        const int32_t mx = c.max_x, my = c.max_y;
+        const int32_t mx = setup.max_x, my = setup.max_y;
         const bool offsets32 = mx >= 0 && my >= 0 && pitch < (uint64_t(1) << 32) &&
                                uint64_t(my) * pitch + uint64_t(mx) * 8u < (uint64_t(1) << 32);
-        if (!offsets32) return walk_general(c, corner_gather<false>{base, pitch, pitch});
+        if (!offsets32) return walk_general(setup, corner_gather<false>{base, pitch, pitch});
     }
-    walk_general(c, corner_gather<true>{base, isa::splat_i(int32_t(uint32_t(pitch))), pitch});
+    walk_general(setup, corner_gather<true>{base, isa::splat_i(int32_t(uint32_t(pitch))), pitch});
 }
 
 }  // namespace velvane::VELVANE_TIER_NS

@@ -11,81 +11,126 @@
 // wrapped column to a test.
 #pragma once
 
-#include "span/read_span_bilinear_passes.hpp"
+#include "span/span_row_passes.hpp"
 #include "span/read_span_bilinear_setup.hpp"
 #include "span/span_walk.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
 
-template <address A, pixel_layout L>
-VV_INLINE void bilinear_row_span(const bilinear_span<A, L>& c) {
-    constexpr bool edge = A == address::edge;
-    const int64_t q = c.qx, ex = c.ex, width = int64_t(c.max_x) + 1;
-    const int64_t first = int64_t(c.i0x) + q * int64_t(c.start);  // a(start)
-    // a(start + 4g + i) for sample i of group g.
-    auto column = [&](uintptr_t g, int i) VV_INLINE_LAMBDA { return first + q * (int64_t(4 * g) + i); };
-    const bool rightward = q > 0;
+namespace bilinear_row {
 
-    // Rows. Clamp to border: a row outside the image is never read. Clamp to edge: the rows the
-    // edge fix-up gives every sample; one row when they coincide.
-    int32_t top = c.i0y;
-    bool two_rows = c.ey != 0, top_outside = false, bottom_outside = false;
-    if constexpr (edge) {
-        if (c.i0y < 0) {
-            top = 0;
-            two_rows = false;
-        } else if (c.i0y >= c.max_y) {
-            top = c.max_y;
-            two_rows = false;
+// The rows of the inner groups. Clamp to border: a row outside the image is never read. Clamp
+// to edge: the rows the edge fix-up gives every sample; one row when they coincide.
+struct row_span_rows {
+    int32_t top;
+    bool two_rows, top_outside, bottom_outside;
+};
+
+template <address A, pixel_layout L>
+VV_INLINE row_span_rows rows_of(const span_setup<A, L>& setup) {
+    row_span_rows r;
+    r.top = setup.i0y;
+    r.two_rows = setup.ey != 0;
+    r.top_outside = false;
+    r.bottom_outside = false;
+    if constexpr (A == address::edge) {
+        if (setup.i0y < 0) {
+            r.top = 0;
+            r.two_rows = false;
+        } else if (setup.i0y >= setup.max_y) {
+            r.top = setup.max_y;
+            r.two_rows = false;
         }
     } else {
-        top_outside = c.i0y < 0 || c.i0y > c.max_y;
-        bottom_outside = c.i0y + 1 < 0 || c.i0y + 1 > c.max_y;
+        r.top_outside = setup.i0y < 0 || setup.i0y > setup.max_y;
+        r.bottom_outside = setup.i0y + 1 < 0 || setup.i0y + 1 > setup.max_y;
+    }
+    return r;
+}
+
+// One row span: its columns, the tests that place a group and what each stretch writes.
+template <address A, pixel_layout L>
+struct row_walk {
+    const span_setup<A, L>& setup;
+    int64_t q, ex, width;
+    int64_t first;  // a(start)
+    bool rightward;
+
+    VV_INLINE explicit row_walk(const span_setup<A, L>& s)
+        : setup(s), q(s.qx), ex(s.ex), width(int64_t(s.max_x) + 1), first(int64_t(s.i0x) + q * int64_t(s.start)),
+          rightward(q > 0) {}
+
+    // a(start + 4g + i) for sample i of group g.
+    VV_INLINE int64_t column(uintptr_t g, int i) const { return first + q * (int64_t(4 * g) + i); }
+
+    // Every corner beyond the near edge; across the near edge; across the far edge.
+    VV_INLINE bool before_near_edge(uintptr_t g) const {
+        return rightward ? column(g, 3) + ex < 0 : column(g, 3) >= width;
+    }
+    VV_INLINE bool across_near_edge(uintptr_t g) const {
+        return width > 0 && (rightward ? column(g, 0) < 0 : column(g, 0) + ex >= width);
+    }
+    VV_INLINE bool across_far_edge(uintptr_t g) const {
+        return width > 0 && (rightward ? column(g, 0) <= width - 1 : column(g, 0) + ex >= 0);
     }
 
-    auto beside = [&](uintptr_t from, uintptr_t to, int32_t first_index) VV_INLINE_LAMBDA {
-        if constexpr (edge) c.fill(from, to, c.read_on_row(first_index));
-        else c.fill_border(from, to);
-    };
-    auto edge_group = [&](uintptr_t g) VV_INLINE_LAMBDA { c.read_group(g, false); };
     // The inner stretch: groups whose corner columns all lie in [0, width - 1]. The group's
     // lowest and highest columns move by 4q per group, so one of them ends the stretch.
-    auto inner_end = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
+    VV_INLINE uintptr_t inner_end(uintptr_t g, uintptr_t groups) const {
         if (g >= groups) return g;
         const int64_t lo = rightward ? column(g, 0) : column(g, 3);
         const int64_t hi = (rightward ? column(g, 3) : column(g, 0)) + ex;
         if (lo < 0 || hi > width - 1) return g;
         return g + (rightward ? groups_within(hi, 4 * q, width - 1, groups - g)
                               : groups_within(-lo, -4 * q, 0, groups - g));
-    };
-    auto inner = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
-        row_pass_rows rows;
-        rows.top = pixel_pointer(c.d, pixel_offset(c.d, int32_t(column(from, 0)), top));
-        rows.pitch = row_pitch(c.d);
-        rows.top_outside = top_outside;
-        rows.two_rows = two_rows;
-        rows.bottom_outside = bottom_outside;
-        rows.ty = c.ty;
-        const row_weights w{c.tx, constant_a(c.d, constant_a_ones)};
-        row_passes_for_step<L>(c.dst, from, to, c.qx, pixel_offset(c.d, c.qx, 0), c.ex != 0, w, rows);
-    };
+    }
+    VV_INLINE void inner(uintptr_t from, uintptr_t to, const row_span_rows& rows) const {
+        row_pass_rows passes;
+        passes.top = pixel_pointer(setup.d, pixel_offset(setup.d, int32_t(column(from, 0)), rows.top));
+        passes.pitch = row_pitch(setup.d);
+        passes.top_outside = rows.top_outside;
+        passes.two_rows = rows.two_rows;
+        passes.bottom_outside = rows.bottom_outside;
+        passes.ty = setup.ty;
+        const row_weights w{setup.tx, constant_a(setup.d, constant_a_ones)};
+        row_passes_for_step<L>(setup.dst, from, to, setup.qx, pixel_offset(setup.d, setup.qx, 0), setup.ex != 0, w,
+                               passes);
+    }
 
-    walk_span(
-        c.groups,
-        // Every corner beyond the near edge; the leading edge run is read at the span's first sample.
-        span_walk::counted([&](uintptr_t g) VV_INLINE_LAMBDA {
-            return rightward ? column(g, 3) + ex < 0 : column(g, 3) >= width;
-        }, [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { beside(from, to, c.start); }),
-        span_walk::one_group([&](uintptr_t g) VV_INLINE_LAMBDA {
-            return width > 0 && (rightward ? column(g, 0) < 0 : column(g, 0) + ex >= width);
-        }, edge_group),
-        span_walk::measured(inner_end, inner),
-        span_walk::one_group([&](uintptr_t g) VV_INLINE_LAMBDA {
-            return width > 0 && (rightward ? column(g, 0) <= width - 1 : column(g, 0) + ex >= 0);
-        }, edge_group),
-        span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
-            beside(from, to, int32_t(uint32_t(c.start) + uint32_t(4 * from)));
-        }));
+    // Groups beside the image: border colour, or under clamp to edge one single-sample read at
+    // the stretch's first sample, replicated.
+    VV_INLINE void beside(uintptr_t from, uintptr_t to, int32_t first_index) const {
+        if constexpr (A == address::edge) {
+            const f32x4 sample = setup.read_on_row(first_index);
+            setup.fill(from, to, sample);
+        } else {
+            setup.fill_border(from, to);
+        }
+    }
+    VV_INLINE void edge_group(uintptr_t g) const { setup.read_group(g, false); }
+
+    VV_INLINE void run() const {
+        const row_span_rows rows = rows_of(setup);
+        const auto edge = [&](uintptr_t g) VV_INLINE_LAMBDA { edge_group(g); };
+        walk_span(
+            setup.groups,
+            span_walk::counted([&](uintptr_t g) VV_INLINE_LAMBDA { return before_near_edge(g); },
+                               [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { beside(from, to, setup.start); }),
+            span_walk::one_group([&](uintptr_t g) VV_INLINE_LAMBDA { return across_near_edge(g); }, edge),
+            span_walk::measured([&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA { return inner_end(g, groups); },
+                                [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { inner(from, to, rows); }),
+            span_walk::one_group([&](uintptr_t g) VV_INLINE_LAMBDA { return across_far_edge(g); }, edge),
+            span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
+                beside(from, to, int32_t(uint32_t(setup.start) + uint32_t(4 * from)));
+            }));
+    }
+};
+
+}  // namespace bilinear_row
+
+template <address A, pixel_layout L>
+VV_INLINE void bilinear_row_span(const span_setup<A, L>& setup) {
+    bilinear_row::row_walk<A, L>(setup).run();
 }
 
 }  // namespace velvane::VELVANE_TIER_NS

@@ -10,7 +10,7 @@
 namespace velvane::VELVANE_TIER_NS {
 
 template <address A, pixel_layout L>
-struct bilinear_span {
+struct span_setup {
     using S = sampler<A, false, filter_linear>;
 
     const image_descriptor* d;

@@ -10,7 +10,7 @@
 //     edge; the inner run; the four-sample read for every later group.
 #pragma once
 
-#include "span/read_span_bilinear_passes.hpp"
+#include "span/span_row_passes.hpp"
 #include "span/read_span_bilinear_setup.hpp"
 #include "span/span_walk.hpp"
 
@@ -18,12 +18,12 @@ namespace velvane::VELVANE_TIER_NS {
 
 // A group's top-row values with its bottom row blended in, as pass 2 of the row passes leaves
 // them (the same operations in the same order, so the same bits), without the stored pass.
-VV_INLINE sample_pairs rows_blended(const sample_pairs& v, const sample_pairs& w, f32x4 ty) {
+VV_INLINE plain_values rows_blended(const plain_values& v, const plain_values& w, f32x4 ty) {
     return blend_rows(v, w, ty);
 }
 template <rg_order O>
-VV_INLINE sample_pairs rows_blended(const rg_pairs<O>& v, const rg_pairs<O>& w, f32x4 ty) {
-    if constexpr (blends_rg_pairs<O>) return widen(rg_pairs<O>{lerp(v.rg, w.rg, isa::pair(ty, ty))});
+VV_INLINE plain_values rows_blended(const rg_values<O>& v, const rg_values<O>& w, f32x4 ty) {
+    if constexpr (blends_rg_values<O>) return widen(rg_values<O>{lerp(v.rg, w.rg, isa::pair(ty, ty))});
     else return blend_rows(widen(v), widen(w), ty);
 }
 VV_INLINE four_samples rows_blended(const four_samples& v, const four_samples& w, f32x4 ty) {
@@ -55,91 +55,115 @@ VV_INLINE void stepped_two_row_pass(const span_destination<L>& destination, uint
     }
 }
 
-template <address A, pixel_layout L>
-VV_INLINE void bilinear_stepped_span(const bilinear_span<A, L>& c) {
-    const int64_t qx = c.qx, qy = c.qy, ex = c.ex, ey = c.ey;
-    const int64_t width = int64_t(c.max_x) + 1, height = int64_t(c.max_y) + 1;
-    const int64_t c0 = int64_t(c.i0x) + qx * int64_t(c.start), r0 = int64_t(c.i0y) + qy * int64_t(c.start);
-    const bool left = qx < 0, up = qy < 0;
+namespace bilinear_stepped {
 
-    struct corners {
-        int64_t col, row, col3, row3;  // first sample's left column and top row, the last one's
-    };
-    auto at = [&](uintptr_t g) VV_INLINE_LAMBDA {
+// The corners a stepped span's group is placed by: its first sample's left column and top row,
+// and its last sample's.
+struct group_corners {
+    int64_t col, row, col3, row3;
+};
+
+// One stepped span: its corner arithmetic, the tests that place a group (on its corners) and
+// what each stretch writes.
+template <address A, pixel_layout L>
+struct stepped_walk {
+    const span_setup<A, L>& setup;
+    int64_t qx, qy, ex, ey, width, height;
+    int64_t c0, r0;  // the corners of sample `start`
+    bool left, up;
+
+    VV_INLINE explicit stepped_walk(const span_setup<A, L>& s)
+        : setup(s), qx(s.qx), qy(s.qy), ex(s.ex), ey(s.ey), width(int64_t(s.max_x) + 1),
+          height(int64_t(s.max_y) + 1), c0(int64_t(s.i0x) + qx * int64_t(s.start)),
+          r0(int64_t(s.i0y) + qy * int64_t(s.start)), left(qx < 0), up(qy < 0) {}
+
+    VV_INLINE group_corners at(uintptr_t g) const {
         const int64_t k = int64_t(4 * g);
-        return corners{c0 + qx * k, r0 + qy * k, c0 + qx * (k + 3), r0 + qy * (k + 3)};
-    };
-    // Wholly before the entry edge, in rows (A) and in columns (B).
-    auto before_rows = [&](const corners& p) { return up ? p.row3 >= height : p.row3 + ey < 0; };
-    auto before_columns = [&](const corners& p) { return left ? p.col3 >= width : p.col3 + ex < 0; };
+        return {c0 + qx * k, r0 + qy * k, c0 + qx * (k + 3), r0 + qy * (k + 3)};
+    }
+    // Wholly before the entry edge, in rows and in columns.
+    VV_INLINE bool before_rows(const group_corners& p) const { return up ? p.row3 >= height : p.row3 + ey < 0; }
+    VV_INLINE bool before_columns(const group_corners& p) const { return left ? p.col3 >= width : p.col3 + ex < 0; }
     // The first sample has a corner before an entry edge.
-    auto near_edge = [&](const corners& p) {
+    VV_INLINE bool near_edge(const group_corners& p) const {
         return (left ? p.col + ex >= width : p.col < 0) || (up ? p.row + ey >= height : p.row < 0);
-    };
+    }
     // The last sample's corners lie within the far edges (the first's within the entry edges
     // follows from near_edge failing, as corners move monotonically).
-    auto inside_far = [&](const corners& p) {
+    VV_INLINE bool inside_far(const group_corners& p) const {
         return (left ? p.col3 >= 0 : p.col3 + ex < width) && (up ? p.row3 >= 0 : p.row3 + ey < height);
-    };
+    }
     // The first sample lies wholly beyond a far edge.
-    auto beyond = [&](const corners& p) {
+    VV_INLINE bool beyond(const group_corners& p) const {
         return (up ? p.row + ey < 0 : p.row >= height) || (left ? p.col + ex < 0 : p.col >= width);
-    };
+    }
 
-    auto border = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { c.fill_border(from, to); };
-    auto edge_group = [&](uintptr_t g) VV_INLINE_LAMBDA { c.read_group(g, true); };
     // Clamp to border: wholly before the entry edge in rows, then (the groups after those) in
     // columns. Clamp to edge reads those groups at the entry edge.
-    auto leading_end = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
+    VV_INLINE uintptr_t leading_end(uintptr_t g, uintptr_t groups) const {
         if constexpr (A == address::clamp) {
             while (g < groups && before_rows(at(g))) ++g;
             while (g < groups && before_columns(at(g))) ++g;
         }
         (void)groups;
         return g;
-    };
+    }
     // The inner run: after the entry edge groups no first sample has a corner before an entry
     // edge, so the run lasts while the last sample's corners lie within both far edges, each
     // moving towards its edge by 4q per group.
-    auto inner_end = [&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA {
+    VV_INLINE uintptr_t inner_end(uintptr_t g, uintptr_t groups) const {
         if (g >= groups) return g;
-        const corners p = at(g);
+        const group_corners p = at(g);
         if (near_edge(p) || !inside_far(p)) return g;
         const uintptr_t along_x = left ? groups_within(-p.col3, -4 * qx, 0, groups - g)
                                        : groups_within(p.col3 + ex, 4 * qx, width - 1, groups - g);
         const uintptr_t along_y = up ? groups_within(-p.row3, -4 * qy, 0, groups - g)
                                      : groups_within(p.row3 + ey, 4 * qy, height - 1, groups - g);
         return g + (along_x < along_y ? along_x : along_y);
-    };
-    auto inner = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
-        const corners p = at(from);
+    }
+    VV_INLINE void inner(uintptr_t from, uintptr_t to) const {
+        const group_corners p = at(from);
         row_pass_rows rows;
-        rows.top = pixel_pointer(c.d, pixel_offset(c.d, int32_t(p.col), int32_t(p.row)));
-        rows.pitch = row_pitch(c.d);
+        rows.top = pixel_pointer(setup.d, pixel_offset(setup.d, int32_t(p.col), int32_t(p.row)));
+        rows.pitch = row_pitch(setup.d);
         rows.top_outside = false;
-        rows.two_rows = c.ey != 0;
+        rows.two_rows = setup.ey != 0;
         rows.bottom_outside = false;
-        rows.ty = c.ty;
-        const row_weights w{c.tx, constant_a(c.d, constant_a_ones)};
+        rows.ty = setup.ty;
+        const row_weights w{setup.tx, constant_a(setup.d, constant_a_ones)};
         // The corner stride, read with the pixel-by-pixel pattern whatever it is.
-        const uintptr_t stride = pixel_offset(c.d, c.qx, c.qy);
+        const uintptr_t stride = pixel_offset(setup.d, setup.qx, setup.qy);
         if (!rows.two_rows) {
-            row_passes_for_step<L>(c.dst, from, to, 0, stride, c.ex != 0, w, rows);
-        } else if (c.ex != 0) {
-            stepped_two_row_pass(c.dst, from, to, pixel_step_pattern<L, true, 0>{w, stride}, rows);
+            row_passes_for_step<L>(setup.dst, from, to, 0, stride, setup.ex != 0, w, rows);
+        } else if (setup.ex != 0) {
+            stepped_two_row_pass(setup.dst, from, to, pixel_step_pattern<L, true, 0>{w, stride}, rows);
         } else {
-            stepped_two_row_pass(c.dst, from, to, pixel_step_pattern<L, false, 0>{w, stride}, rows);
+            stepped_two_row_pass(setup.dst, from, to, pixel_step_pattern<L, false, 0>{w, stride}, rows);
         }
-    };
+    }
 
     // Clamp to edge has no border stretches: every group after the inner run goes to the
     // four-sample read.
-    walk_span(c.groups, span_walk::measured(leading_end, border),
-              span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return near_edge(at(g)); }, edge_group),
-              span_walk::measured(inner_end, inner),
-              span_walk::each_group([&](uintptr_t g) VV_INLINE_LAMBDA { return A == address::edge || !beyond(at(g)); },
-                                    edge_group),
-              span_walk::remaining(border));
+    VV_INLINE void run() const {
+        const auto border = [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { setup.fill_border(from, to); };
+        const auto edge_group = [&](uintptr_t g) VV_INLINE_LAMBDA { setup.read_group(g, true); };
+        const auto entering = [&](uintptr_t g) VV_INLINE_LAMBDA { return near_edge(at(g)); };
+        const auto leaving = [&](uintptr_t g) VV_INLINE_LAMBDA { return A == address::edge || !beyond(at(g)); };
+        walk_span(setup.groups,
+                  span_walk::measured([&](uintptr_t g, uintptr_t n) VV_INLINE_LAMBDA { return leading_end(g, n); },
+                                      border),
+                  span_walk::each_group(entering, edge_group),
+                  span_walk::measured([&](uintptr_t g, uintptr_t n) VV_INLINE_LAMBDA { return inner_end(g, n); },
+                                      [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { inner(from, to); }),
+                  span_walk::each_group(leaving, edge_group), span_walk::remaining(border));
+    }
+};
+
+}  // namespace bilinear_stepped
+
+template <address A, pixel_layout L>
+VV_INLINE void bilinear_stepped_span(const span_setup<A, L>& setup) {
+    bilinear_stepped::stepped_walk<A, L>(setup).run();
 }
 
 }  // namespace velvane::VELVANE_TIER_NS

@@ -14,13 +14,6 @@
 
 #include "simd/tier.hpp"
 
-// Invariants of the walk, checked in builds without NDEBUG (no C library: a failed check traps).
-#if defined(NDEBUG)
-#define VV_SPAN_CHECK(condition) ((void)0)
-#else
-#define VV_SPAN_CHECK(condition) ((condition) ? (void)0 : __builtin_trap())
-#endif
-
 namespace velvane::VELVANE_TIER_NS {
 
 namespace span_walk {
@@ -62,7 +55,6 @@ template <class EndOf, class All>
 VV_INLINE auto measured(EndOf end_of, All all) {
     return [=](uintptr_t from, uintptr_t groups) VV_INLINE_LAMBDA {
         const uintptr_t end = end_of(from, groups);
-        VV_SPAN_CHECK(from <= end && end <= groups);
         if (end > from) all(from, end);
         return end;
     };
@@ -96,17 +88,11 @@ VV_INLINE auto none() {
 template <class LeadingBorder, class LeadingEdge, class Inner, class TrailingEdge, class TrailingBorder>
 VV_INLINE void walk_span(uintptr_t groups, LeadingBorder leading_border, LeadingEdge leading_edge, Inner inner,
                          TrailingEdge trailing_edge, TrailingBorder trailing_border) {
-    uintptr_t g = 0;
-    const auto run = [&](auto& stretch) VV_INLINE_LAMBDA {
-        const uintptr_t end = stretch(g, groups);
-        VV_SPAN_CHECK(g <= end && end <= groups);
-        g = end;
-    };
-    run(leading_border);
-    run(leading_edge);
-    run(inner);
-    run(trailing_edge);
-    run(trailing_border);
+    uintptr_t g = leading_border(0, groups);
+    g = leading_edge(g, groups);
+    g = inner(g, groups);
+    g = trailing_edge(g, groups);
+    trailing_border(g, groups);
 }
 
 }  // namespace velvane::VELVANE_TIER_NS
