@@ -29,13 +29,13 @@ VV_INLINE f32x8 zero_lanes<f32x8>() { return isa::pair(isa::zero(), isa::zero())
 template <class S, class V>
 VV_INLINE V pixel_coord(V c, V w) {
     using I = isa;
-    if constexpr (S::mode == address::none || S::mode == address::clamp) {
+    if constexpr (S::address_mode == address::none || S::address_mode == address::clamp) {
         return S::normalized ? I::mul(w, c) : c;
-    } else if constexpr (S::mode == address::edge) {
+    } else if constexpr (S::address_mode == address::edge) {
         // min(c, bound) maps NaN to the bound, so NaN reads the last pixel.
         return S::normalized ? I::mul(w, I::max(I::min(c, every_lane<V>(1.0f)), zero_lanes<V>()))
                              : I::max(I::min(c, w), zero_lanes<V>());
-    } else if constexpr (S::mode == address::repeat) {
+    } else if constexpr (S::address_mode == address::repeat) {
         static_assert(S::normalized, "repeat needs normalized coordinates");
         return I::mul(w, I::sub(c, I::floor(c)));
     } else {
@@ -59,14 +59,14 @@ VV_INLINE V pixel_coord(V c, V w) {
 template <class S>
 VV_INLINE i32x4 nearest_index(f32x4 u, f32x4 w) {
     using I = isa;
-    if constexpr (S::mode == address::none) {
+    if constexpr (S::address_mode == address::none) {
         return I::max0_i(I::trunc(I::min(u, I::add(w, I::splat(-1.0f)))));
-    } else if constexpr (S::mode == address::clamp) {
+    } else if constexpr (S::address_mode == address::clamp) {
         const f32x4 outside = I::or_(I::lt(u, I::zero()), I::le(w, u));
         return I::or_i(I::trunc(u), I::as_i(outside));
-    } else if constexpr (S::mode == address::edge) {
+    } else if constexpr (S::address_mode == address::edge) {
         return I::add_i(I::trunc(u), I::as_i(I::le(w, u)));
-    } else if constexpr (S::mode == address::repeat) {
+    } else if constexpr (S::address_mode == address::repeat) {
         return I::max0_i(I::andnot_i(I::as_i(I::eq(u, w)), I::trunc(u)));
     } else {
         // The SSE3 rint converts under the host's rounding mode, and any mode but round to

@@ -84,7 +84,7 @@ VV_INLINE void index_guard(i32x4& i0, i32x4& i1, i32x4 m) {
 }
 
 template <class S>
-constexpr bool reads_extent = S::normalized || S::mode == address::edge;
+constexpr bool reads_extent = S::normalized || S::address_mode == address::edge;
 
 // The corners of every lane of one coordinate vector: the weight, both indices after the fix-up
 // and the memory guard, and the lanes that collapse after the fix-up (lane i in bit i).
@@ -101,9 +101,9 @@ struct axis_corners {
 template <class S>
 VV_INLINE axis_corners axis_corners_of(f32x4 c, f32x4 w, i32x4 m) {
     corners_x4 p = corner_index(pixel_coord<S>(c, w));
-    index_fixup<S::mode>(p.i0, p.i1, m);
+    index_fixup<S::address_mode>(p.i0, p.i1, m);
     const int collapsed = isa::sign_bits_i(isa::eq_i(p.i0, p.i1));
-    index_guard<S::mode>(p.i0, p.i1, m);
+    index_guard<S::address_mode>(p.i0, p.i1, m);
     return {p.t, p.i0, p.i1, collapsed};
 }
 
@@ -118,9 +118,9 @@ template <class S>
 VV_INLINE xy_corners axis_corners_of(f32x8 c, f32x8 w, i32x4 mx, i32x4 my) {
     const corner_lanes<f32x8, i32x4_pair> p = corner_index(pixel_coord<S>(c, w));
     const auto axis = [](f32x4 t, i32x4 i0, i32x4 i1, i32x4 m) VV_INLINE_LAMBDA {
-        index_fixup<S::mode>(i0, i1, m);
+        index_fixup<S::address_mode>(i0, i1, m);
         const int collapsed = isa::sign_bits_i(isa::eq_i(i0, i1));
-        index_guard<S::mode>(i0, i1, m);
+        index_guard<S::address_mode>(i0, i1, m);
         return axis_corners{t, i0, i1, collapsed};
     };
     return {axis(p.t.lo(), p.i0.lo, p.i1.lo, mx), axis(p.t.hi(), p.i0.hi, p.i1.hi, my)};
@@ -147,12 +147,12 @@ struct filter_axes : axis_corners {
 template <class S>
 VV_INLINE filter_axes filter_axes_of(const image_descriptor* d, f32x4 c, f32x4 extent) {
     using I = isa;
-    constexpr bool guarded = S::mode == address::none || S::mode == address::repeat ||
-                             S::mode == address::mirrored;
+    constexpr bool guarded = S::address_mode == address::none || S::address_mode == address::repeat ||
+                             S::address_mode == address::mirrored;
     // clamp_none reads max_index only for the guard; the host fills it for every image.
     const axis_corners p = axis_corners_of<S>(c, extent, load_max_index(d));
-    constexpr bool clamp = S::mode == address::clamp;
-    constexpr bool wraps = S::mode == address::repeat || S::mode == address::mirrored;
+    constexpr bool clamp = S::address_mode == address::clamp;
+    constexpr bool wraps = S::address_mode == address::repeat || S::address_mode == address::mirrored;
     return {p, guarded ? I::sign_bits_i(I::eq_i(p.i0, p.i1)) : p.collapsed, clamp ? I::sign_bits_i(p.i0) : 0,
             clamp ? I::sign_bits_i(p.i1) : 0, wraps ? I::sign_bits_i(I::gt_i(p.i0, p.i1)) : 0};
 }

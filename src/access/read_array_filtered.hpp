@@ -23,7 +23,7 @@ VV_INLINE f32x4 read_bilinear_2d_array(const image_descriptor* d, f32x4 c) {
 // Lane 1 never enters the result.
 template <class S>
 VV_INLINE f32x4 read_linear_1d_array_clamp(const image_descriptor* d, f32x4 c) {
-    static_assert(S::mode == address::clamp, "1D-array kernels exist for clamp to border only");
+    static_assert(S::address_mode == address::clamp, "1D-array kernels exist for clamp to border only");
     const f32x4 w = load_extent(d);
     return linear_clamp_in_row(layer_base(d, c, w), filter_axes_of<S>(d, c, w));
 }

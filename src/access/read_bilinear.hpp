@@ -19,7 +19,7 @@ VV_INLINE f32x4 bilinear_in_plane(const image_descriptor* d, const uint8_t* base
     const corner_row top_row = corner_row_at(base, row_offset(d, I::lane<1>(a.i0)), x);
     const corner_row bottom_row = corner_row_at(base, row_offset(d, I::lane<1>(a.i1)), x);
     const f32x4 ty = I::broadcast<1>(a.t);
-    if constexpr (S::mode == address::clamp) {
+    if constexpr (S::address_mode == address::clamp) {
         // The low_out and high_out bits of x and y in one mask (one register on the border
         // path): i0's signs in bits 0-1, i1's in bits 2-3.
         const int out = I::sign_bits(I::low_halves(I::as_f(a.i0), I::as_f(a.i1)));
@@ -37,7 +37,7 @@ VV_INLINE f32x4 bilinear_in_plane(const image_descriptor* d, const uint8_t* base
     // per row, see fetch_row), which the 2D read always blends along y.
     const f32x4 top = fetch_row(top_row, x);
     if (a.y_collapsed()) {
-        if (InArray || S::mode != address::repeat || x.single || !x.wrapped) return top;
+        if (InArray || S::address_mode != address::repeat || x.single || !x.wrapped) return top;
     }
     // Row i1y: the next row, or row 0 after the last one under clamp_repeat.
     const f32x4 bottom = fetch_row(bottom_row, x);
@@ -66,7 +66,7 @@ VV_INLINE f32x4 linear_clamp_in_row(const uint8_t* row, const filter_axes& a) {
 // keeps any other lane 1 inside the image.
 template <class S>
 VV_INLINE f32x4 read_linear_1d_clamp(const image_descriptor* d, f32x4 c) {
-    static_assert(S::mode == address::clamp, "1D kernels exist for clamp to border only");
+    static_assert(S::address_mode == address::clamp, "1D kernels exist for clamp to border only");
     const filter_axes a = filter_axes_of<S>(d, c);
     const int32_t row = isa::lane<1>(isa::max0_i(a.i0));
     return linear_clamp_in_row(pixel_pointer(d, row_offset(d, row)), a);

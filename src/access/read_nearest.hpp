@@ -14,7 +14,7 @@ template <image_kind K, class S, class OnPixel, class OnBorder>
 VV_INLINE auto with_nearest_pixel(const image_descriptor* d, f32x4 c, OnPixel on_pixel, OnBorder on_border) {
     const f32x4 w = load_extent(d);
     const i32x4 n = nearest_index<S>(pixel_coord<S>(c, w), w);
-    if constexpr (S::mode == address::clamp) {
+    if constexpr (S::address_mode == address::clamp) {
         if (__builtin_expect(isa::sign_bits_i(n) & kind_traits<K>::axis_lanes, 0)) return on_border();
     }
     const int32_t x = isa::lane<0>(n), y = isa::lane<1>(n);

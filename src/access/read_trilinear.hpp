@@ -37,7 +37,7 @@ VV_INLINE f32x4 read_trilinear(const image_descriptor* d, f32x4 c) {
     const f32x4 tz = I::broadcast<2>(a.t);
     const uint8_t* base = pixel_pointer(d, 0);
 
-    if constexpr (S::mode == address::clamp) {
+    if constexpr (S::address_mode == address::clamp) {
         constexpr int volume = lane_x | lane_y | lane_z;
         if (__builtin_expect(((a.low_out | a.high_out) & volume) != 0, 0)) {
             // Border path: one 8-byte load per inside corner; slices with a negative z index

@@ -9,7 +9,7 @@ enum class address { none, clamp, edge, repeat, mirrored };
 
 template <address A, bool Normalized, filter_mode F>
 struct sampler {
-    static constexpr address mode = A;
+    static constexpr address address_mode = A;
     static constexpr bool normalized = Normalized;
     static constexpr filter_mode filter = F;
     static constexpr bool linear = F == filter_linear;

@@ -11,10 +11,10 @@ namespace velvane::VELVANE_TIER_NS {
 
 template <class S, pixel_layout L>
 VV_INLINE int read_span(const span_args<L>& a) {
-    if constexpr (!S::linear && S::mode == address::clamp) {
+    if constexpr (!S::linear && S::address_mode == address::clamp) {
         return read_span_nearest_border<S::normalized, L>(a);
-    } else if constexpr (S::linear && !S::normalized && (S::mode == address::clamp || S::mode == address::edge)) {
-        return read_span_bilinear<S::mode, L>(a);
+    } else if constexpr (S::linear && !S::normalized && (S::address_mode == address::clamp || S::address_mode == address::edge)) {
+        return read_span_bilinear<S::address_mode, L>(a);
     } else {
         return read_span_groups<S, L>(a);
     }

@@ -141,7 +141,7 @@ VV_INLINE four_samples read_nearest(const image_descriptor* d, f32x4 x, f32x4 y)
     const i32x4 iy = nearest_index<S>(pixel_coord<S>(y, wy), wy);
     const uint8_t* base = pixel_pointer(d, 0);
 
-    if constexpr (S::mode == address::clamp) {
+    if constexpr (S::address_mode == address::clamp) {
         // An outside axis's index is negative, so one sign test covers both axes of all lanes.
         const int outside = I::sign_bits_i(I::or_i(ix, iy));
         if (__builtin_expect(outside != 0, 0)) {
@@ -306,7 +306,7 @@ VV_INLINE typename Exit::result read_bilinear(const image_descriptor* d, f32x4 x
     const axis_corners ay = axis_corners_of<S>(y, I::broadcast<1>(extent), I::broadcast_i<1>(m));
     const bool skip_x = ax.collapsed == 0xF, skip_y = ay.collapsed == 0xF;
 
-    if constexpr (S::mode == address::clamp) {
+    if constexpr (S::address_mode == address::clamp) {
         if (__builtin_expect(I::sign_bits_i(I::or_i(I::or_i(ax.i0, ax.i1), I::or_i(ay.i0, ay.i1))) != 0, 0))
             return Exit::template leave<border_gather_path<L>>(d, ax.t, ax.i0, ax.i1, ay.t, ay.i0, ay.i1,
                                                                int(skip_x) | int(skip_y) << 1);
@@ -322,7 +322,7 @@ VV_INLINE typename Exit::result read_bilinear(const image_descriptor* d, f32x4 x
         const uint8_t* base = pixel_pointer(d, 0);
         const int32_t top = I::lane<0>(ay.i0), bottom = I::lane<0>(ay.i1);
         const uint8_t* top_row = base + pixel_offset(d, first, top);
-        const uint8_t* bottom_row = top_row + bottom_row_step<S::mode>(d, top, bottom);
+        const uint8_t* bottom_row = top_row + bottom_row_step<S::address_mode>(d, top, bottom);
         // A run is read from lane 0's left corner on; its pixels must end inside the row (they
         // do for every input within the caller's obligations; this keeps any other input, and a
         // host lane_index other than (0, 1, 2, 3), inside the image).

@@ -37,7 +37,7 @@ struct pixel_grid {
 
 // Two pixels side by side, (R0, G0, R1, G1), one 8-byte load each; a skipped pixel is loaded
 // from nowhere and reads as (0, 0). Two pairs make the R and G vectors of four lanes.
-VV_INLINE f32x4 pixel_pair(const uint8_t* first, const uint8_t* second, bool skip_first, bool skip_second) {
+VV_INLINE f32x4 two_pixels(const uint8_t* first, const uint8_t* second, bool skip_first, bool skip_second) {
     f32x4 v = skip_first ? I::zero() : I::load8(first);
     if (!skip_second) v = I::load8_high(v, second);
     return v;
@@ -50,16 +50,16 @@ VV_INLINE f32x4 pixel_pair(const uint8_t* first, const uint8_t* second, bool ski
 // six saved registers and spilled row starts; kept in vectors, only the row starts of the sample
 // pair being loaded are in integer registers.
 template <bool MoveEarly>
-struct row_starts {
+struct corner_row_starts {
     lane_offsets lanes;
-    static VV_INLINE row_starts of(addrx4 a) { return {lanes_of(a)}; }
+    static VV_INLINE corner_row_starts of(addrx4 a) { return {lanes_of(a)}; }
     template <int K>
     VV_INLINE uintptr_t at() const { return lanes.at[K]; }
 };
 template <>
-struct row_starts<false> {
+struct corner_row_starts<false> {
     addrx4 lanes;
-    static VV_INLINE row_starts of(addrx4 a) { return {a}; }
+    static VV_INLINE corner_row_starts of(addrx4 a) { return {a}; }
     template <int K>
     VV_INLINE uintptr_t at() const { return lanes_of(lanes).at[K]; }
 };
@@ -95,7 +95,7 @@ VV_INLINE V blend_corners(Corner corner, V tx, V ty, V tz) {
 // corner, which holds them in one register across the tests.
 template <bool Border>
 struct corner_grid {
-    using rows_type = row_starts<offsets_move_early>;
+    using rows_type = corner_row_starts<offsets_move_early>;
     rows_type rows[2][2];  // [b][c]
     lane_indices x[2];
     i32x4 xi[2], yi[2], zi[2];  // the marked indices
@@ -142,8 +142,8 @@ struct corner_grid {
     // Corner c_abc of the four lanes as R and G vectors.
     VV_INLINE f32x8 channel_pair(int a, int b, int c) const {
         const channels rg = split_channels(
-            pixel_pair(pixel<0>(a, b, c), pixel<1>(a, b, c), skipped<0>(a, b, c), skipped<1>(a, b, c)),
-            pixel_pair(pixel<2>(a, b, c), pixel<3>(a, b, c), skipped<2>(a, b, c), skipped<3>(a, b, c)));
+            two_pixels(pixel<0>(a, b, c), pixel<1>(a, b, c), skipped<0>(a, b, c), skipped<1>(a, b, c)),
+            two_pixels(pixel<2>(a, b, c), pixel<3>(a, b, c), skipped<2>(a, b, c), skipped<3>(a, b, c)));
         return I::pair(rg.r, rg.g);
     }
 };
@@ -195,7 +195,7 @@ VV_INLINE four_samples read4_3d_nearest(const image_descriptor* d, f32x4 x, f32x
 
     // An outside axis's index is negative, so one sign test covers all three axes of all lanes.
     int outside = 0;
-    if constexpr (S::mode == address::clamp) outside = I::sign_bits_i(I::or_i(I::or_i(ix, iy), iz));
+    if constexpr (S::address_mode == address::clamp) outside = I::sign_bits_i(I::or_i(I::or_i(ix, iy), iz));
 
     if constexpr (L == pixel_layout::plain) {
         if (__builtin_expect(outside == 0, 1))
@@ -206,11 +206,11 @@ VV_INLINE four_samples read4_3d_nearest(const image_descriptor* d, f32x4 x, f32x
     } else {
         f32x4 p01, p23, alpha = I::one();
         if (__builtin_expect(outside == 0, 1)) {
-            p01 = pixel_pair(p.at<0>(), p.at<1>(), false, false);
-            p23 = pixel_pair(p.at<2>(), p.at<3>(), false, false);
+            p01 = two_pixels(p.at<0>(), p.at<1>(), false, false);
+            p23 = two_pixels(p.at<2>(), p.at<3>(), false, false);
         } else {
-            p01 = pixel_pair(p.at<0>(), p.at<1>(), outside & 1, outside & 2);
-            p23 = pixel_pair(p.at<2>(), p.at<3>(), outside & 4, outside & 8);
+            p01 = two_pixels(p.at<0>(), p.at<1>(), outside & 1, outside & 2);
+            p23 = two_pixels(p.at<2>(), p.at<3>(), outside & 4, outside & 8);
             const i32x4 lane_bit = I::lane_bits();
             const i32x4 out_mask = I::eq_i(I::and_i(I::splat_i(outside), lane_bit), lane_bit);
             alpha = I::andnot(I::as_f(out_mask), alpha);
@@ -226,7 +226,7 @@ VV_INLINE four_samples read4_3d_nearest(const image_descriptor* d, f32x4 x, f32x
 template <class S, pixel_layout L>
 VV_INLINE four_samples read4_3d_trilinear(const image_descriptor* d, f32x4 x, f32x4 y, f32x4 z) {
     using namespace read4_3d_detail;
-    constexpr bool border = S::mode == address::clamp;
+    constexpr bool border = S::address_mode == address::clamp;
     const f32x4 e = reads_extent<S> ? load_extent(d) : I::zero();
     // clamp_none reads max_index only for the memory guard; the host fills it for every image.
     const i32x4 m = load_max_index(d);
