@@ -88,9 +88,12 @@ struct row_walk {
         row_pass_rows passes;
         passes.top = pixel_pointer(setup.d, pixel_offset(setup.d, int32_t(column(from, 0)), rows.top));
         passes.pitch = row_pitch(setup.d);
-        passes.top_outside = rows.top_outside;
+        // No row is outside under clamp to edge. Said as a constant here: through the struct
+        // rows_of returns the compiler loses it and keeps the border passes.
+        constexpr bool rows_may_be_outside = A == address::clamp;
+        passes.top_outside = rows_may_be_outside && rows.top_outside;
         passes.two_rows = rows.two_rows;
-        passes.bottom_outside = rows.bottom_outside;
+        passes.bottom_outside = rows_may_be_outside && rows.bottom_outside;
         passes.ty = setup.ty;
         const row_weights w{setup.tx, constant_a(setup.d, constant_a_ones)};
         row_passes_for_step<L>(setup.dst, from, to, setup.qx, pixel_offset(setup.d, setup.qx, 0), setup.ex != 0, w,
