@@ -26,28 +26,6 @@ struct row_span_rows {
     bool two_rows, top_outside, bottom_outside;
 };
 
-template <address A, pixel_layout L>
-VV_INLINE row_span_rows rows_of(const span_setup<A, L>& setup) {
-    row_span_rows r;
-    r.top = setup.i0y;
-    r.two_rows = setup.ey != 0;
-    r.top_outside = false;
-    r.bottom_outside = false;
-    if constexpr (A == address::edge) {
-        if (setup.i0y < 0) {
-            r.top = 0;
-            r.two_rows = false;
-        } else if (setup.i0y >= setup.max_y) {
-            r.top = setup.max_y;
-            r.two_rows = false;
-        }
-    } else {
-        r.top_outside = setup.i0y < 0 || setup.i0y > setup.max_y;
-        r.bottom_outside = setup.i0y + 1 < 0 || setup.i0y + 1 > setup.max_y;
-    }
-    return r;
-}
-
 // One row span: its columns, the tests that place a group and what each stretch writes.
 template <address A, pixel_layout L>
 struct row_walk {
@@ -55,10 +33,13 @@ struct row_walk {
     int64_t q, ex, width;
     int64_t first;  // a(start)
     bool rightward;
+    row_span_rows rows;
 
     VV_INLINE explicit row_walk(const span_setup<A, L>& s)
         : setup(s), q(s.qx), ex(s.ex), width(int64_t(s.max_x) + 1), first(int64_t(s.i0x) + q * int64_t(s.start)),
-          rightward(q > 0) {}
+          rightward(q > 0) {
+        place_rows();
+    }
 
     // a(start + 4g + i) for sample i of group g.
     VV_INLINE int64_t column(uintptr_t g, int i) const { return first + q * (int64_t(4 * g) + i); }
@@ -84,7 +65,7 @@ struct row_walk {
         return g + (rightward ? groups_within(hi, 4 * q, width - 1, groups - g)
                               : groups_within(-lo, -4 * q, 0, groups - g));
     }
-    VV_INLINE void inner(uintptr_t from, uintptr_t to, const row_span_rows& rows) const {
+    VV_INLINE void inner(uintptr_t from, uintptr_t to) const {
         row_pass_rows passes;
         passes.top = pixel_pointer(setup.d, pixel_offset(setup.d, int32_t(column(from, 0)), rows.top));
         passes.pitch = row_pitch(setup.d);
@@ -110,7 +91,6 @@ struct row_walk {
     VV_INLINE void edge_group(uintptr_t g) const { setup.read_group(g, false); }
 
     VV_INLINE void run() const {
-        const row_span_rows rows = rows_of(setup);
         const auto edge = [&](uintptr_t g) VV_INLINE_LAMBDA { edge_group(g); };
         walk_span(
             setup.groups,
@@ -118,11 +98,34 @@ struct row_walk {
                                [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { beside(from, to, setup.start); }),
             span_walk::one_group([&](uintptr_t g) VV_INLINE_LAMBDA { return across_near_edge(g); }, edge),
             span_walk::measured([&](uintptr_t g, uintptr_t groups) VV_INLINE_LAMBDA { return inner_end(g, groups); },
-                                [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { inner(from, to, rows); }),
+                                [&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA { inner(from, to); }),
             span_walk::one_group([&](uintptr_t g) VV_INLINE_LAMBDA { return across_far_edge(g); }, edge),
             span_walk::remaining([&](uintptr_t from, uintptr_t to) VV_INLINE_LAMBDA {
                 beside(from, to, int32_t(uint32_t(setup.start) + uint32_t(4 * from)));
             }));
+    }
+
+private:
+    // The rows, written field by field into the walk: a row_span_rows returned by value travels
+    // as one packed integer, through which the compiler no longer sees that clamp to edge has no
+    // outside row, and it then compiles the border passes in too.
+    VV_INLINE void place_rows() {
+        rows.top = setup.i0y;
+        rows.two_rows = setup.ey != 0;
+        rows.top_outside = false;
+        rows.bottom_outside = false;
+        if constexpr (A == address::edge) {
+            if (setup.i0y < 0) {
+                rows.top = 0;
+                rows.two_rows = false;
+            } else if (setup.i0y >= setup.max_y) {
+                rows.top = setup.max_y;
+                rows.two_rows = false;
+            }
+        } else {
+            rows.top_outside = setup.i0y < 0 || setup.i0y > setup.max_y;
+            rows.bottom_outside = setup.i0y + 1 < 0 || setup.i0y + 1 > setup.max_y;
+        }
     }
 };
 
