@@ -93,11 +93,11 @@ private:
         k = I::add(k, step4);
         x_ahead = span_positions(ox, sx, k);
     }
-    // The read's corner arithmetic; indices pinned into the row, which no inner lane needs.
+    // The read's corner arithmetic, with the memory guard of clamp_none: indices pinned into the
+    // row, which no inner lane needs.
     VV_INLINE corners_x4 corners_at(f32x4 at) const {
         corners_x4 q = corner_index(at);
-        q.i0 = I::max0_i(I::min_i(q.i0, max_x));
-        q.i1 = I::max0_i(I::min_i(q.i1, max_x));
+        index_guard<address::none>(q.i0, q.i1, max_x);
         return q;
     }
 };
