@@ -39,6 +39,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench_descriptor.hpp"
 #include "host/library.hpp"
 
 extern "C" {
@@ -94,16 +95,7 @@ struct image {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) pixels[(size_t(z) * h + y) * w + x] = value(x, y, z);
         velvane::fill_constant_blocks(block_a, block_b);
-        const int size[3] = {w, h, d};
-        for (int axis = 0; axis < 3; ++axis) {
-            descriptor.max_index[axis] = size[axis] - 1;
-            descriptor.extent[axis] = float(size[axis]);
-        }
-        descriptor.row_pitch = sizeof(velvane::pixel) * w;
-        descriptor.slice_pitch = sizeof(velvane::pixel) * w * h;
-        descriptor.pixel_base = pixels;
-        descriptor.constant_block_a = &block_a;
-        descriptor.constant_block_b = &block_b;
+        descriptor = dense_image_descriptor(pixels, w, h, d, block_a, block_b);
     }
 };
 

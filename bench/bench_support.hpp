@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_descriptor.hpp"
 #include "host/library.hpp"
 #include "reference/model.hpp"
 
@@ -43,16 +44,7 @@ struct bench_image {
                     pixels[(size_t(z) * h + y) * w + x] = p;
                     model.at(x, y, z) = p;
                 }
-        const int size[3] = {w, h, d};
-        for (int axis = 0; axis < 3; ++axis) {
-            descriptor.max_index[axis] = size[axis] - 1;
-            descriptor.extent[axis] = float(size[axis]);
-        }
-        descriptor.row_pitch = sizeof(velvane::pixel) * w;
-        descriptor.slice_pitch = sizeof(velvane::pixel) * w * h;
-        descriptor.pixel_base = pixels.data();
-        descriptor.constant_block_a = &block_a;
-        descriptor.constant_block_b = &block_b;
+        descriptor = dense_image_descriptor(pixels.data(), w, h, d, block_a, block_b);
     }
 };
 

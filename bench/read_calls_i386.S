@@ -40,7 +40,8 @@
 
 /* Prologue: ebx = entry, esi = argument 2 (the data), edi = argument 3, ebp = argument 4
  * (count), esp 16-byte aligned with FRAME bytes of locals. */
-.macro LOOP_BEGIN name
+/* A loop function's entry: the four pushes and FRAME bytes of locals, ebx = entry. */
+.macro FRAME_ENTER name
     .globl \name
     .type \name, @function
     .balign 16
@@ -51,6 +52,10 @@
     pushl %edi
     subl $FRAME, %esp
     movl ARG(0), %ebx
+.endm
+
+.macro LOOP_BEGIN name
+    FRAME_ENTER \name
     movl ARG(2), %esi
     movl ARG(3), %edi
     movl ARG(4), %ebp
@@ -227,16 +232,7 @@
 .endm
 
 .macro GROUP_CALLS name, v, plain, upper
-    .globl \name
-    .type \name, @function
-    .balign 16
-\name:
-    pushl %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    subl $FRAME, %esp
-    movl ARG(0), %ebx
+    FRAME_ENTER \name
     movl ARG(2), %esi
     movl ARG(4), %ebp
     .if \plain
