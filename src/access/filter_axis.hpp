@@ -47,13 +47,13 @@ VV_INLINE void index_fixup(i32x4& i0, i32x4& i1, i32x4 m) {
         i0 = I::or_i(i0, I::gt_i(i0, m));
         i1 = I::or_i(i1, I::gt_i(i1, m));
     } else if constexpr (A == address::edge) {
-        // i0 is i1 - 1 where the pair still differs, else i1. The same as i0 wherever i0 is in
-        // range; on an axis of 2^23 pixels or more u + (-0.5) can round up to w, putting i0
-        // past the last pixel, and this pins it to m, collapsing the pair onto the edge pixel.
-        // (A compare and an add: lighter than a second min in the SSE3 tier.)
-        i0 = I::max0_i(i0);
+        // i0 is also at most m: the same as i0 wherever i0 is in range; on an axis of 2^23
+        // pixels or more u + (-0.5) can round up to w, putting i0 past the last pixel, and this
+        // pins it to m, collapsing the pair onto the edge pixel. Where SSE4.1's min is missing,
+        // min(i0, i1) comes cheaper: as i1 <= i0 + 1, it is i1 - 1 where i1 > i0, else i1.
         i1 = I::min_i(i1, m);
-        i0 = I::add_i(i1, I::gt_i(i1, i0));
+        if constexpr (caps.sse41_operations) i0 = I::min_i(I::max0_i(i0), m);
+        else i0 = I::add_i(i1, I::gt_i(i1, I::max0_i(i0)));
     } else if constexpr (A == address::mirrored) {
         i0 = I::max0_i(i0);
         i1 = I::min_i(i1, m);
