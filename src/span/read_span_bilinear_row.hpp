@@ -73,7 +73,7 @@ struct row_walk {
         passes.two_rows = rows.two_rows;
         passes.bottom_outside = rows.bottom_outside;
         passes.ty = setup.ty;
-        const row_weights w{setup.tx, constant_a(setup.d, constant_a_ones)};
+        const row_weights_of<L> w = row_weights_for<L>(setup.tx, constant_a(setup.d, constant_a_ones));
         row_passes_for_step<L>(setup.dst, from, to, setup.qx, pixel_offset(setup.d, setup.qx, 0), setup.ex != 0, w,
                                passes);
     }

@@ -23,7 +23,7 @@ VV_INLINE plain_values rows_blended(const plain_values& v, const plain_values& w
 }
 template <rg_order O>
 VV_INLINE plain_values rows_blended(const rg_values<O>& v, const rg_values<O>& w, f32x4 ty) {
-    if constexpr (blends_rg_values<O>) return widen(rg_values<O>{lerp(v.rg, w.rg, isa::pair(ty, ty))});
+    if constexpr (blends_rg_values<O>) return widen(rg_values<O>{lerp(v.rg, w.rg, isa::pair(ty, ty)), v.fill});
     else return blend_rows(widen(v), widen(w), ty);
 }
 VV_INLINE four_samples rows_blended(const four_samples& v, const four_samples& w, f32x4 ty) {
@@ -130,7 +130,7 @@ struct stepped_walk {
         rows.two_rows = setup.ey != 0;
         rows.bottom_outside = false;
         rows.ty = setup.ty;
-        const row_weights w{setup.tx, constant_a(setup.d, constant_a_ones)};
+        const row_weights_of<L> w = row_weights_for<L>(setup.tx, constant_a(setup.d, constant_a_ones));
         // The corner stride, read with the pixel-by-pixel pattern whatever it is.
         const uintptr_t stride = pixel_offset(setup.d, setup.qx, setup.qy);
         if (!rows.two_rows) {

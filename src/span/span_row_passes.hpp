@@ -54,7 +54,7 @@ VV_INLINE void row_passes(const span_destination<L>& destination, uintptr_t from
 // run-time corner stride of a stepped span (which may be 8 or 16 bytes too, without a run).
 template <pixel_layout L, bool Blend>
 VV_INLINE void row_passes_with(const span_destination<L>& dst, uintptr_t from, uintptr_t to, int32_t q,
-                               uintptr_t stride, const row_weights& w, const row_pass_rows& rows) {
+                               uintptr_t stride, const row_weights_of<L>& w, const row_pass_rows& rows) {
     auto pass = [&](const auto& pattern) VV_INLINE_LAMBDA { row_passes<L>(dst, from, to, pattern, rows); };
     // Chosen by magnitude, then sign: a switch over the four steps becomes a jump table, which
     // the 32-bit build can only reach through a program-counter fetch.
@@ -74,7 +74,7 @@ VV_INLINE void row_passes_with(const span_destination<L>& dst, uintptr_t from, u
 // Copies where the x weight is 0, x blends elsewhere.
 template <pixel_layout L>
 VV_INLINE void row_passes_for_step(const span_destination<L>& dst, uintptr_t from, uintptr_t to, int32_t q,
-                                   uintptr_t stride, bool blend, const row_weights& w, const row_pass_rows& rows) {
+                                   uintptr_t stride, bool blend, const row_weights_of<L>& w, const row_pass_rows& rows) {
     if (blend) row_passes_with<L, true>(dst, from, to, q, stride, w, rows);
     else row_passes_with<L, false>(dst, from, to, q, stride, w, rows);
 }

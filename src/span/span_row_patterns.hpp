@@ -16,6 +16,8 @@
 // widened pixels' 1.0, an x blend carries constant_block_a's `ones` (which holds 1.0).
 #pragma once
 
+#include <type_traits>
+
 #include "span/span_row_values.hpp"
 
 namespace velvane::VELVANE_TIER_NS {
@@ -33,17 +35,28 @@ VV_INLINE channels shift_in(const channels& a, const channels& next) {
 }
 
 // What a load pattern needs besides its row: the x weight and the alpha of blended transposed
-// groups.
+// groups; plain groups also the fill that widens them, formed once per span. (The transposed
+// weights carry no unused fill, which would still cost their loops a register.)
 struct row_weights {
     f32x4 tx;
     f32x4 blend_alpha;
 };
+struct plain_row_weights : row_weights {
+    f32x8 fill;
+};
+template <pixel_layout L>
+using row_weights_of = std::conditional_t<L == pixel_layout::plain, plain_row_weights, row_weights>;
+template <pixel_layout L>
+VV_INLINE row_weights_of<L> row_weights_for(f32x4 tx, f32x4 blend_alpha) {
+    if constexpr (L == pixel_layout::plain) return {{tx, blend_alpha}, pass_fill()};
+    else return {tx, blend_alpha};
+}
 
 // Step 1 (Dir = 1) or -1 (Dir = -1): runs of consecutive pixels.
 template <pixel_layout L, bool Blend, int Dir>
 struct unit_step_pattern {
     static constexpr intptr_t group_bytes = 32 * Dir;
-    row_weights w;
+    row_weights_of<L> w;
 
     template <class Put>
     VV_INLINE void walk(const uint8_t* c, uintptr_t g, uintptr_t to, Put&& put) const {
@@ -67,15 +80,15 @@ private:
                 const f32x8 s01 = I::broadcast_pair(Dir > 0 ? p : p + 16);
                 const f32x8 s23 = I::broadcast_pair(Dir > 0 ? p + 16 : p);
                 if constexpr (Dir > 0) {
-                    put(g, plain_values{I::pick_halves<0, 0, 1, 0>(s01, ba_fill_x8()),
-                                        I::pick_halves<0, 0, 1, 0>(s23, ba_fill_x8())});
+                    put(g, plain_values{I::pick_halves<0, 0, 1, 0>(s01, w.fill),
+                                        I::pick_halves<0, 0, 1, 0>(s23, w.fill)});
                 } else {
-                    put(g, plain_values{I::pick_halves<1, 0, 0, 0>(s01, ba_fill_x8()),
-                                        I::pick_halves<1, 0, 0, 0>(s23, ba_fill_x8())});
+                    put(g, plain_values{I::pick_halves<1, 0, 0, 0>(s01, w.fill),
+                                        I::pick_halves<1, 0, 0, 0>(s23, w.fill)});
                 }
             } else if constexpr (L == pixel_layout::plain) {
                 const f32x8 run = I::loadu_pair(p);
-                put(g, Dir > 0 ? widen_in_order(run) : widen_reversed(run));
+                put(g, Dir > 0 ? widen_in_order(run, w.fill) : widen_reversed(run, w.fill));
             } else {
                 put(g, from_channels<L>(Dir > 0 ? run_channels(p) : reversed_run_channels(p), I::one()));
             }
@@ -105,7 +118,7 @@ private:
                 right = I::pick_halves<0, 0, 1, 1>(I::pair_low_high(carried, near), I::pair_low_high(near, far));
             }
             carried = far;
-            return rg_values<rg_order::interleaved>{lerp(left, right, tx)};
+            return rg_values<rg_order::interleaved>{lerp(left, right, tx), w.fill};
         };
         const uint8_t* p = Dir > 0 ? c + 8 : c - 8;
         constexpr intptr_t piece = 16 * Dir;
@@ -139,12 +152,12 @@ private:
                 // run = pixels c + 1 .. c + 4, the right corners; left = c .. c + 3.
                 const f32x8 left = I::straddle(I::pair_high_low(carried, run), run);
                 carried = run;
-                return rg_values<rg_order::in_order>{lerp(left, run, tx)};
+                return rg_values<rg_order::in_order>{lerp(left, run, tx), w.fill};
             } else {
                 // run = pixels c - 3 .. c, the left corners of samples 3 .. 0; right = one on.
                 const f32x8 right = I::straddle(run, I::pair_high_low(run, carried));
                 carried = run;
-                return rg_values<rg_order::reversed>{lerp(run, right, tx)};
+                return rg_values<rg_order::reversed>{lerp(run, right, tx), w.fill};
             }
         };
         const uint8_t* p = Dir > 0 ? c + 8 : c - 24;
@@ -195,7 +208,7 @@ private:
 // on its own. Stride is a constant (16 or -16: step 2 or -2) or 0 for the run-time `stride`.
 template <pixel_layout L, bool Blend, int Stride>
 struct pixel_step_pattern {
-    row_weights w;
+    row_weights_of<L> w;
     uintptr_t stride;  // bytes, wrapping arithmetic; used when Stride is 0
 
     template <class Put>
@@ -214,7 +227,7 @@ struct pixel_step_pattern {
                 // (0, 2 | 1, 3) in the lower halves, second corners in the upper halves.
                 const f32x8 a = Stride == 16 ? I::loadu_pair(p) : I::pair(I::loadu(p), I::loadu(p1));
                 const f32x8 b = Stride == 16 ? I::loadu_pair(p2) : I::pair(I::loadu(p2), I::loadu(p3));
-                put(g, rg_values<rg_order::interleaved>{lerp(I::low_halves(a, b), I::high_halves(a, b), tx)});
+                put(g, rg_values<rg_order::interleaved>{lerp(I::low_halves(a, b), I::high_halves(a, b), tx), w.fill});
             } else if constexpr (!Blend) {
                 put(g, from_channels<L>(pixel_channels(p, p1, p2, p3), I::one()));
             } else if constexpr (Stride != 0 && I::pair_is_one_register) {

@@ -55,30 +55,43 @@ VV_INLINE four_samples towards_border(const four_samples& v, f32x4 ty) {
 // Plain samples from (R, G) values, two per four-lane half, each widened with (0.0, 1.0):
 // given as samples (0, 2 | 1, 3), (0, 1 | 2, 3) or (3, 2 | 1, 0).
 VV_INLINE f32x8 ba_fill_x8() { return isa::pair(isa::ba_fill(), isa::ba_fill()); }
-VV_INLINE plain_values widen_interleaved(f32x8 rg) {
-    return {isa::low_halves(rg, ba_fill_x8()), isa::high_halves(rg, ba_fill_x8())};
+// The fill of a span's passes, formed once before their loops. The 32-bit build forms it in
+// registers, and in the tier where it is one eight-lane register the compiler sinks that
+// shuffle chain into the loops, forming it again for every group; the barrier keeps it where
+// it is formed (kept in a register, or spilled and read back as one load). The x86-64 build
+// loads it where it is used.
+VV_INLINE f32x8 pass_fill() {
+    f32x8 fill = ba_fill_x8();
+#if defined(__i386__)
+    if constexpr (isa::pair_is_one_register) isa::settle(fill);
+#endif
+    return fill;
 }
-VV_INLINE plain_values widen_in_order(f32x8 rg) {
-    const f32x8 s02 = isa::low_halves(rg, ba_fill_x8()), s13 = isa::high_halves(rg, ba_fill_x8());
+VV_INLINE plain_values widen_interleaved(f32x8 rg, f32x8 fill) {
+    return {isa::low_halves(rg, fill), isa::high_halves(rg, fill)};
+}
+VV_INLINE plain_values widen_in_order(f32x8 rg, f32x8 fill) {
+    const f32x8 s02 = isa::low_halves(rg, fill), s13 = isa::high_halves(rg, fill);
     return {isa::pair_lows(s02, s13), isa::pair_highs(s02, s13)};
 }
-VV_INLINE plain_values widen_reversed(f32x8 rg) {
-    const f32x8 s31 = isa::low_halves(rg, ba_fill_x8()), s20 = isa::high_halves(rg, ba_fill_x8());
+VV_INLINE plain_values widen_reversed(f32x8 rg, f32x8 fill) {
+    const f32x8 s31 = isa::low_halves(rg, fill), s20 = isa::high_halves(rg, fill);
     return {isa::pair_highs(s20, s31), isa::pair_lows(s20, s31)};
 }
 
 // A plain group's x-blended (R, G) values before widening, in the sample order of its pattern:
-// (0, 2 | 1, 3), (0, 1 | 2, 3) or (3, 2 | 1, 0).
+// (0, 2 | 1, 3), (0, 1 | 2, 3) or (3, 2 | 1, 0), with the fill of the pass that formed them.
 enum class rg_order { interleaved, in_order, reversed };
 template <rg_order O>
 struct rg_values {
     f32x8 rg;
+    f32x8 fill;
 };
 template <rg_order O>
 VV_INLINE plain_values widen(const rg_values<O>& v) {
-    if constexpr (O == rg_order::interleaved) return widen_interleaved(v.rg);
-    else if constexpr (O == rg_order::in_order) return widen_in_order(v.rg);
-    else return widen_reversed(v.rg);
+    if constexpr (O == rg_order::interleaved) return widen_interleaved(v.rg, v.fill);
+    else if constexpr (O == rg_order::in_order) return widen_in_order(v.rg, v.fill);
+    else return widen_reversed(v.rg, v.fill);
 }
 // Values already widened, as they come.
 VV_INLINE const plain_values& widen(const plain_values& v) { return v; }
@@ -114,7 +127,7 @@ VV_INLINE void blend_in_row(const span_destination<pixel_layout::plain>& dst, ui
                             f32x4 ty) {
     const plain_values v = load_values(dst, g);
     if constexpr (blends_rg_values<O>) {
-        store_values(dst, g, widen(rg_values<O>{lerp(rg_of<O>(v), w.rg, isa::pair(ty, ty))}));
+        store_values(dst, g, widen(rg_values<O>{lerp(rg_of<O>(v), w.rg, isa::pair(ty, ty)), w.fill}));
     } else {
         store_values(dst, g, blend_rows(v, widen(w), ty));
     }
