@@ -40,6 +40,14 @@ struct path_findings {
     std::vector<std::string> faults;
 };
 
+// The built library's disassembly; a failure names why it could not be read.
+const std::vector<function_code>& library_listing() {
+    std::string error;
+    const std::vector<function_code>& code = vvtest::library_code(error);
+    EXPECT_TRUE(error.empty()) << error;
+    return code;
+}
+
 // Walks the code an entry runs: its own function and every function a direct jump leaves for.
 class entry_walker {
 public:
@@ -251,9 +259,7 @@ void for_each_kernel_slot(const vvtest::loaded_library& lib, Select select, Visi
 
 TEST(NoCallEntries, SingleSampleReadsAndWritesMakeNoCall) {
     const vvtest::loaded_library& lib = vvtest::loaded_library::get();
-    std::string error;
-    const std::vector<function_code>& code = vvtest::library_code(error);
-    EXPECT_TRUE(error.empty()) << error;
+    const std::vector<function_code>& code = library_listing();
     ASSERT_FALSE(code.empty());
     const entry_walker walker(code);
 
@@ -282,12 +288,12 @@ TEST(NoCallEntries, SingleSampleReadsAndWritesMakeNoCall) {
 // their constants in registers or read them from the descriptor's blocks.
 TEST(NoCallEntries, EightSampleReadBodiesMakeNoCall) {
     const vvtest::loaded_library& lib = vvtest::loaded_library::get();
-    std::string error;
-    const std::vector<function_code>& code = vvtest::library_code(error);
-    EXPECT_TRUE(error.empty()) << error;
+    const std::vector<function_code>& code = library_listing();
     ASSERT_FALSE(code.empty());
     const entry_walker walker(code);
+    std::string error;
     const vvtest::code_paths& paths = vvtest::library_paths(error);
+    EXPECT_TRUE(error.empty()) << error;
 
     std::map<std::string, unsigned> entries;  // per tier, for the floor below
     const auto eight_sample_read = [](const vvref::block& b) { return starts_with(b.family, "read8"); };
@@ -325,9 +331,7 @@ TEST(NoCallEntries, EightSampleReadBodiesMakeNoCall) {
 // indirect jump or call.
 TEST(NoCallEntries, SpanReadsFetchNoProgramCounter) {
     const vvtest::loaded_library& lib = vvtest::loaded_library::get();
-    std::string error;
-    const std::vector<function_code>& code = vvtest::library_code(error);
-    EXPECT_TRUE(error.empty()) << error;
+    const std::vector<function_code>& code = library_listing();
     ASSERT_FALSE(code.empty());
     const entry_walker walker(code);
 
@@ -344,9 +348,7 @@ TEST(NoCallEntries, SpanReadsFetchNoProgramCounter) {
 // Every function of the library, table entry or not: no program-counter fetch and no indirect
 // jump, so none holds a constant or a jump table that only the program counter could reach.
 TEST(NoCallEntries, NoFunctionFetchesTheProgramCounter) {
-    std::string error;
-    const std::vector<function_code>& code = vvtest::library_code(error);
-    EXPECT_TRUE(error.empty()) << error;
+    const std::vector<function_code>& code = library_listing();
     ASSERT_FALSE(code.empty());
     const entry_walker walker(code);
     unsigned fetches = 0, jump_tables = 0;
