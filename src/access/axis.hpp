@@ -69,10 +69,11 @@ VV_INLINE i32x4 nearest_index(f32x4 u, f32x4 w) {
     } else if constexpr (S::address_mode == address::repeat) {
         return I::max0_i(I::andnot_i(I::as_i(I::eq(u, w)), I::trunc(u)));
     } else {
-        // The SSE3 rint converts under the host's rounding mode, and any mode but round to
-        // nearest can put u up to 2w: capping u at w first keeps the index in [0, w - 1]
-        // whatever the mode, and changes nothing for u in [0, w] or NaN (min gives u).
-        const f32x4 v = I::min(w, u);
+        // A rint that converts under the host's rounding mode can, in any mode but round to
+        // nearest, put u up to 2w: capping u at w first keeps the index in [0, w - 1] whatever
+        // the mode, and changes nothing for u in [0, w] or NaN (min gives u). A rint that
+        // rounds to nearest in every mode leaves |c - 2r| <= 1, so u <= w already.
+        const f32x4 v = I::rint_follows_rounding_mode ? I::min(w, u) : u;
         return I::max0_i(I::add_i(I::trunc(v), I::as_i(I::eq(v, w))));
     }
 }

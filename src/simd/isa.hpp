@@ -405,6 +405,8 @@ struct isa {
 
 #if !VV_CAP_SSE41_OPERATIONS
     // --- SSE and SSE2 only ---------------------------------------------------------------------
+    // rint converts to int32 under the host's rounding mode (floor truncates, whatever the mode).
+    static constexpr bool rint_follows_rounding_mode = true;
     static VV_INLINE f32x4 below_2_23(f32x4 v) { return lt(abs(v), splat(8388608.0f)); }
 #if defined(__i386__)
     // The 32-bit build forms its constants in registers and has few of them, so it keeps v
@@ -459,6 +461,8 @@ struct isa {
 #else
     // --- SSE4.1's instructions: the rounding instruction, signed integer min/max -------------
     static VV_INLINE f32x4 floor(f32x4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+    // The rounding instruction names its mode, so rint rounds to nearest whatever MXCSR says.
+    static constexpr bool rint_follows_rounding_mode = false;
     static VV_INLINE f32x4 rint(f32x4 v) { return _mm_round_ps(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
     static VV_INLINE f32x4 rint_layer(f32x4 v, f32x4) { return rint(v); }
     static VV_INLINE i32x4 min_i(i32x4 a, i32x4 b) { return _mm_min_epi32(a, b); }
