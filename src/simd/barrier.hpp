@@ -7,7 +7,11 @@
 //              that forms v stays before it; between branches the compiler would otherwise sink
 //              pure arithmetic to its last use, past every later branch, and keep its operands
 //              live there. Each settle of an all-ones vector forms its own.
-// isa::settle applies it to the eight-lane type too.
+//   opaque_where_constants_are_formed(v)
+//              opaque(v) in the 32-bit build, which forms its constants in registers (no
+//              program-counter fetch), v elsewhere: for a value a later step would otherwise
+//              fold, with a constant, into a new constant held in memory.
+// isa::settle applies settle to the eight-lane type too.
 #pragma once
 
 #include "simd/tier.hpp"
@@ -18,6 +22,15 @@ template <class V>
 VV_INLINE V opaque(V v) {
     __asm__("" : "+x"(v));
     return v;
+}
+
+template <class V>
+VV_INLINE V opaque_where_constants_are_formed(V v) {
+#if defined(__i386__)
+    return opaque(v);
+#else
+    return v;
+#endif
 }
 
 template <class V>

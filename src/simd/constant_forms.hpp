@@ -110,16 +110,6 @@ VV_INLINE __m128i small_lanes() {
 #endif
 }
 
-// v itself, but opaque to the optimiser in the 32-bit build: for a value that is a select with
-// a constant, which a later shift or multiply would otherwise fold into a new constant (a load
-// from .rodata, hence a program-counter fetch).
-VV_INLINE __m128i opaque(__m128i v) {
-#if defined(__i386__)
-    __asm__("" : "+x"(v));
-#endif
-    return v;
-}
-
 // One word in every lane: by a recipe when the compiler knows the word (every literal does),
 // else the usual broadcast of a run-time value.
 VV_INLINE __m128i splat(int32_t w) {

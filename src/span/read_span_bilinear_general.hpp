@@ -201,14 +201,14 @@ struct group_forms {
         return I::pair(n, n);
     }
     // The corners of every lane, as the four-sample read forms them.
-    // The indices are opaque to the optimiser: the later tests look at their sign bits alone,
-    // which it would otherwise narrow to a mask held in .rodata (32-bit build).
+    // The indices are opaque where constants are formed in registers: the later tests look at
+    // their sign bits alone, which the optimiser would otherwise narrow to a mask held in memory.
     VV_INLINE xy_corners corners_of(f32x8 k) const {
         xy_corners a = axis_corners_of<S>(positions(k), size, mx, my);
-        a.x.i0 = opaque(a.x.i0);
-        a.x.i1 = opaque(a.x.i1);
-        a.y.i0 = opaque(a.y.i0);
-        a.y.i1 = opaque(a.y.i1);
+        a.x.i0 = opaque_where_constants_are_formed(a.x.i0);
+        a.x.i1 = opaque_where_constants_are_formed(a.x.i1);
+        a.y.i0 = opaque_where_constants_are_formed(a.y.i0);
+        a.y.i1 = opaque_where_constants_are_formed(a.y.i1);
         return a;
     }
 };
