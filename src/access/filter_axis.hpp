@@ -195,23 +195,6 @@ VV_INLINE x_corners x_corners_of(const filter_axes& a) {
             isa::broadcast<0>(a.t), a.x_single(), (a.wrapped & lane_x) != 0};
 }
 
-// One row of corners blended along x. Adjacent corners come in one 16-byte load; the wrapped
-// pair (last pixel, first pixel) is two 8-byte loads; a single corner is one 8-byte load.
-VV_INLINE f32x4 fetch_row(const uint8_t* row, const x_corners& x) {
-    if (x.single) return widen_pixel(row + x.first);
-    if (x.wrapped) return lerp(widen_pixel(row + x.first), widen_pixel(row + x.second), x.t);
-    return lerp_pixel_pair(row + x.first, x.t);
-}
-
-// One row under clamp to border, on the border path: each inside corner is its own 8-byte load
-// and a corner with a negative x index is (0, 0, 0, 0) without a load.
-VV_INLINE f32x4 fetch_border_row(const uint8_t* row, const x_corners& x, bool low_out, bool high_out) {
-    const f32x4 p = low_out ? border_colour() : widen_pixel(row + x.first);
-    if (x.single) return p;
-    const f32x4 q = high_out ? border_colour() : widen_pixel(row + x.second);
-    return lerp(p, q, x.t);
-}
-
 // One row's corners by address: the first corner, and the second at `second` bytes from it
 // (an address computation only; a border corner's address is formed and never read).
 struct corner_row {
@@ -225,17 +208,27 @@ VV_INLINE corner_row corner_row_at(const uint8_t* base, uintptr_t row, const x_c
 
 VV_INLINE const uint8_t* address_of(uintptr_t a) { return reinterpret_cast<const uint8_t*>(a); }
 
+// One row of corners blended along x. Adjacent corners come in one 16-byte load; the wrapped
+// pair (last pixel, first pixel) is two 8-byte loads; a single corner is one 8-byte load.
 VV_INLINE f32x4 fetch_row(const corner_row& r, const x_corners& x) {
     if (x.single) return widen_pixel(address_of(r.first));
     if (x.wrapped) return lerp(widen_pixel(address_of(r.first)), widen_pixel(address_of(r.second)), x.t);
     return lerp_pixel_pair(address_of(r.first), x.t);
 }
 
+// One row under clamp to border, on the border path: each inside corner is its own 8-byte load
+// and a corner with a negative x index is (0, 0, 0, 0) without a load.
 VV_INLINE f32x4 fetch_border_row(const corner_row& r, const x_corners& x, bool low_out, bool high_out) {
     const f32x4 p = low_out ? border_colour() : widen_pixel(address_of(r.first));
     if (x.single) return p;
     const f32x4 q = high_out ? border_colour() : widen_pixel(address_of(r.second));
     return lerp(p, q, x.t);
+}
+
+// The same from the row's start.
+VV_INLINE f32x4 fetch_row(const uint8_t* row, const x_corners& x) { return fetch_row(corner_row_at(row, 0, x), x); }
+VV_INLINE f32x4 fetch_border_row(const uint8_t* row, const x_corners& x, bool low_out, bool high_out) {
+    return fetch_border_row(corner_row_at(row, 0, x), x, low_out, high_out);
 }
 
 // Byte offset of row y (and slice or layer z) from pixel_base.
