@@ -16,20 +16,6 @@
 
 namespace velvane::VELVANE_TIER_NS {
 
-// A group's top-row values with its bottom row blended in, as pass 2 of the row passes leaves
-// them (the same operations in the same order, so the same bits), without the stored pass.
-VV_INLINE plain_values rows_blended(const plain_values& v, const plain_values& w, f32x4 ty) {
-    return blend_rows(v, w, ty);
-}
-template <rg_order O>
-VV_INLINE plain_values rows_blended(const rg_values<O>& v, const rg_values<O>& w, f32x4 ty) {
-    if constexpr (blends_rg_values<O>) return widen(rg_values<O>{lerp(v.rg, w.rg, isa::pair(ty, ty)), v.fill});
-    else return blend_rows(widen(v), widen(w), ty);
-}
-VV_INLINE four_samples rows_blended(const four_samples& v, const four_samples& w, f32x4 ty) {
-    return {{lerp(v.v[0], w.v[0], ty), lerp(v.v[1], w.v[1], ty), v.v[2], v.v[3]}};
-}
-
 // Both rows of the inner groups [from, to) in one pass, group by group. A stepped span moves
 // down (or up) a row every sample or so, so one sample's bottom row is the next one's top row:
 // read together, each row's cache line and page are fetched once. Two row passes would fetch

@@ -115,22 +115,27 @@ VV_INLINE void store_values(const span_destination<pixel_layout::plain>& dst, ui
     store_values(dst, g, widen(v));
 }
 
-// A bottom row blended into values pass 1 formed from pixels. Those values and every bottom
-// value share B (0.0) and A (the same 1.0), which the blend keeps as they are; the transposed
-// layout therefore leaves its B and A arrays as pass 1 stored them and blends R and G alone.
-VV_INLINE void blend_in_row(const span_destination<pixel_layout::plain>& dst, uintptr_t g, const plain_values& w,
-                            f32x4 ty) {
-    store_values(dst, g, blend_rows(load_values(dst, g), w, ty));
-}
+// Top values (as stored, or as a pattern formed them) with the bottom row's blended in. Both
+// share B (0.0) and A (the same 1.0), which the blend keeps as they are.
 template <rg_order O>
-VV_INLINE void blend_in_row(const span_destination<pixel_layout::plain>& dst, uintptr_t g, const rg_values<O>& w,
-                            f32x4 ty) {
-    const plain_values v = load_values(dst, g);
-    if constexpr (blends_rg_values<O>) {
-        store_values(dst, g, widen(rg_values<O>{lerp(rg_of<O>(v), w.rg, isa::pair(ty, ty)), w.fill}));
-    } else {
-        store_values(dst, g, blend_rows(v, widen(w), ty));
-    }
+VV_INLINE f32x8 rg_of(const rg_values<O>& v) { return v.rg; }
+VV_INLINE plain_values rows_blended(const plain_values& v, const plain_values& w, f32x4 ty) {
+    return blend_rows(v, w, ty);
+}
+template <class V, rg_order O>
+VV_INLINE plain_values rows_blended(const V& v, const rg_values<O>& w, f32x4 ty) {
+    if constexpr (blends_rg_values<O>) return widen(rg_values<O>{lerp(rg_of<O>(v), w.rg, isa::pair(ty, ty)), w.fill});
+    else return blend_rows(widen(v), widen(w), ty);
+}
+VV_INLINE four_samples rows_blended(const four_samples& v, const four_samples& w, f32x4 ty) {
+    return {{lerp(v.v[0], w.v[0], ty), lerp(v.v[1], w.v[1], ty), v.v[2], v.v[3]}};
+}
+
+// A bottom row blended into values pass 1 stored; the transposed layout leaves its B and A
+// arrays as pass 1 stored them and blends R and G alone.
+template <class W>
+VV_INLINE void blend_in_row(const span_destination<pixel_layout::plain>& dst, uintptr_t g, const W& w, f32x4 ty) {
+    store_values(dst, g, rows_blended(load_values(dst, g), w, ty));
 }
 VV_INLINE void blend_in_row(const span_destination<pixel_layout::transposed>& dst, uintptr_t g,
                             const four_samples& w, f32x4 ty) {
