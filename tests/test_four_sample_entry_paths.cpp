@@ -26,25 +26,6 @@ using vvtest::instruction;
 using vvtest::joined;
 using vvtest::starts_with;
 
-// AT&T operands split at the commas outside parentheses: sources first, destination last.
-std::vector<std::string> operand_list(const std::string& text) {
-    std::vector<std::string> out;
-    std::string current;
-    int depth = 0;
-    for (char c : text) {
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (c == ',' && depth == 0) {
-            out.push_back(current);
-            current.clear();
-        } else if (c != ' ' || !current.empty()) {
-            current += c;
-        }
-    }
-    if (!current.empty()) out.push_back(current);
-    return out;
-}
-
 // The number of a vector register operand (%xmmN or %ymmN), else -1.
 int vector_register(const std::string& operand) {
     if (operand.size() < 5 || operand[0] != '%' || (operand[1] != 'x' && operand[1] != 'y') ||
@@ -119,7 +100,7 @@ private:
         std::map<uint64_t, size_t> index;
         for (const auto& [address, insn] : f.lines) {
             index[std::stoull(address, nullptr, 16)] = code.size();
-            code.push_back({std::stoull(address, nullptr, 16), &insn, operand_list(insn.operands), {}});
+            code.push_back({std::stoull(address, nullptr, 16), &insn, vvtest::operand_list(insn), {}});
         }
         bool frame_pointer = false;
         for (const decoded& d : code) {

@@ -35,18 +35,10 @@ using vvtest::instruction;
 using vvtest::joined;
 using vvtest::starts_with;
 
-// The last operand of the AT&T operand list (the destination), commas inside parentheses kept.
-std::string last_operand(const std::string& operands) {
-    int depth = 0;
-    size_t start = 0;
-    for (size_t i = 0; i < operands.size(); ++i) {
-        if (operands[i] == '(') ++depth;
-        if (operands[i] == ')') --depth;
-        if (operands[i] == ',' && depth == 0) start = i + 1;
-    }
-    std::string op = operands.substr(start);
-    while (!op.empty() && op.front() == ' ') op.erase(op.begin());
-    return op;
+// The destination (AT&T: the last operand), or "" for an instruction without operands.
+std::string last_operand(const instruction& insn) {
+    const std::vector<std::string> ops = vvtest::operand_list(insn);
+    return ops.empty() ? "" : ops.back();
 }
 
 bool reads_only(const std::string& mnemonic) {
@@ -61,10 +53,10 @@ bool is_store(const instruction& insn) {
     if (starts_with(m, "push")) {
         static const std::set<std::string> callee_saved = {"%ebx", "%esi", "%edi", "%ebp", "%rbx",
                                                            "%rbp", "%r12", "%r13", "%r14", "%r15"};
-        return !callee_saved.count(last_operand(insn.operands));
+        return !callee_saved.count(last_operand(insn));
     }
     if (reads_only(m)) return false;
-    return last_operand(insn.operands).find('(') != std::string::npos;
+    return last_operand(insn).find('(') != std::string::npos;
 }
 
 // Every store on the code the entry runs: its function and each function it jumps to.

@@ -31,21 +31,6 @@ struct memory_operand {
     std::string address;
 };
 
-// The operands as a list ("$0x1", "0x4(%ecx,%edx,8)", "%xmm0"): commas inside parentheses are
-// the address's own.
-std::vector<std::string> operand_list(const instruction& insn) {
-    const std::string text = vvtest::bare_operands(insn);
-    std::vector<std::string> out(1);
-    int depth = 0;
-    for (char c : text) {
-        if (c == '(') ++depth;
-        if (c == ')') --depth;
-        if (c == ',' && depth == 0) out.emplace_back();
-        else if (c != ' ') out.back() += c;
-    }
-    return out;
-}
-
 bool parse_memory(const std::string& operand, memory_operand& m) {
     static const std::regex memory(R"((-?(?:0x[0-9a-f]+|\d+))?(\([%\w,]*\)))");
     std::smatch match;
@@ -90,14 +75,14 @@ std::vector<std::string> split_pixel_loads(const function_code& f) {
     std::vector<std::string> found;
     for (size_t i = 0; i < f.lines.size(); ++i) {
         const instruction& insn = f.lines[i].second;
-        const std::vector<std::string> ops = operand_list(insn);
+        const std::vector<std::string> ops = vvtest::operand_list(insn);
         memory_operand second;
         std::string into;
         if (!lane1_insert(insn, ops, second, into) || on_the_stack(second)) continue;
         // The last instruction before it that wrote the merged register.
         for (size_t j = i; j-- > 0;) {
             const instruction& before = f.lines[j].second;
-            const std::vector<std::string> before_ops = operand_list(before);
+            const std::vector<std::string> before_ops = vvtest::operand_list(before);
             if (written_xmm(before_ops) != into) continue;
             memory_operand first;
             if (four_byte_load(before, before_ops, first) && first.address == second.address &&

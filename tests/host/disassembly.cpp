@@ -85,6 +85,24 @@ std::string bare_operands(const instruction& insn) {
     return insn.operands.substr(first, insn.operands.find_last_not_of(' ') - first + 1);
 }
 
+std::vector<std::string> operand_list(const instruction& insn) {
+    std::vector<std::string> out;
+    std::string current;
+    int depth = 0;
+    for (char c : bare_operands(insn)) {
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (c == ',' && depth == 0) {
+            out.push_back(current);
+            current.clear();
+        } else if (c != ' ') {
+            current += c;
+        }
+    }
+    if (!current.empty()) out.push_back(current);
+    return out;
+}
+
 std::vector<function_code> parse_disassembly(const std::string& text) {
     std::vector<function_code> functions;
     std::istringstream in(text);

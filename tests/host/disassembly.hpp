@@ -31,6 +31,10 @@ std::string without_vex_prefix(const std::string& mnemonic);
 
 // The instruction's operands without the spaces objdump prints around them.
 std::string bare_operands(const instruction& insn);
+// The instruction's operands in AT&T order (sources first, destination last), split at the
+// commas outside parentheses, without spaces: "$0x1", "0x4(%ecx,%edx,8)", "%xmm0". None for an
+// instruction without operands.
+std::vector<std::string> operand_list(const instruction& insn);
 
 // Every function of the file at path, in address order. On failure `error` says why.
 std::vector<function_code> disassemble(const std::string& path, std::string& error);
