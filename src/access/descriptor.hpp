@@ -25,14 +25,12 @@ VV_INLINE uintptr_t slice_pitch(const image_descriptor* d) { return uintptr_t(d-
 
 VV_INLINE uint8_t* pixel_base(const image_descriptor* d) { return static_cast<uint8_t*>(d->pixel_base); }
 
-VV_INLINE f32x4 constant_a(const image_descriptor* d, unsigned entry) {
-    return isa::load(static_cast<const uint8_t*>(d->constant_block_a) + 16 * entry);
-}
-// The address of an entry of constant_block_a, for callees that take a pattern by address (the
-// 32-bit build has no static data that a kernel can reach without a program-counter fetch).
+// The address of an entry of constant_block_a, also for callees that take a pattern by address
+// (the 32-bit build has no static data that a kernel can reach without a program-counter fetch).
 VV_INLINE const void* constant_a_address(const image_descriptor* d, unsigned entry) {
     return static_cast<const uint8_t*>(d->constant_block_a) + 16 * entry;
 }
+VV_INLINE f32x4 constant_a(const image_descriptor* d, unsigned entry) { return isa::load(constant_a_address(d, entry)); }
 VV_INLINE i32x4 constant_b_i(const image_descriptor* d, unsigned entry) {
     return isa::load_i(static_cast<const uint8_t*>(d->constant_block_b) + 16 * entry);
 }
